@@ -19,7 +19,8 @@ void TQueuePrintWriter::DrainQueue() {
     if (FQueue.empty())
         return;
     QFile file(FFilename);
-    bool ok = QDir().mkpath(QFileInfo(FFilename).absolutePath()) &&
+    // The folders are made with the first line, and again if someone removed them meanwhile.
+    bool ok = (file.exists() || QDir().mkpath(QFileInfo(FFilename).absolutePath())) &&
               file.open(QIODevice::WriteOnly | QIODevice::Append);
     while (ok && !FQueue.empty()) {
         const QByteArray bytes = FQueue.front().toUtf8();
