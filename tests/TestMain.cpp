@@ -9,7 +9,9 @@ namespace {
 QTemporaryDir* HomeDir = nullptr;
 }
 
-QString TestHome() { return HomeDir->path(); }
+QString TestHome() {
+    return HomeDir->path();
+}
 
 // Every test binary runs with a throw-away home, data and temporary folder, so tests never touch the
 // developer's own files, and with an application object on the main (interface) thread.
@@ -24,8 +26,7 @@ int main(int argc, char** argv) {
     qputenv("APPDATA", (home.path() + "/AppData").toUtf8());
     qputenv("TEMP", (home.path() + "/Temp").toUtf8());
 #ifdef ZAN_TEST_GUI
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);

@@ -23,14 +23,15 @@ QString GetDocumentsFolder() {
 }
 
 #ifdef Q_OS_WIN
-QString GetTempFolder() { return QDir::toNativeSeparators(QDir::tempPath()); }
+QString GetTempFolder() {
+    return QDir::toNativeSeparators(QDir::tempPath());
+}
 #else
 namespace {
 // A folder only this user can enter: created 0700, and used only if it is a real folder of ours.
 bool EnsurePrivateFolder(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
     struct stat info {};
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
         return false;
@@ -41,8 +42,7 @@ bool EnsurePrivateFolder(const QString& path) {
 QString GetTempFolder() {
     const QString name = QStringLiteral("zanthera-%1").arg(::getuid());
     const QString shared = JoinPath(QDir::tempPath(), name);
-    if (EnsurePrivateFolder(shared))
-        return shared;
+    if (EnsurePrivateFolder(shared)) return shared;
     // Someone else holds the name in the shared temporary folder: use one under our own cache.
     const QString own =
         JoinPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), name);
@@ -52,16 +52,34 @@ QString GetTempFolder() {
 }
 #endif
 
-QString GetDataFolder() { return JoinPath(GetHomeFolder(), QStringLiteral("VeltForQx")); }
-QString GetConfigFolder() { return JoinPath(GetDataFolder(), QStringLiteral("config")); }
-QString GetLanguageFolder() { return JoinPath(GetDataFolder(), QStringLiteral("language")); }
-QString GetUpdateFolder() { return JoinPath(GetDataFolder(), QStringLiteral("update")); }
-QString GetPrototypeXmlFile() { return JoinPath(GetDataFolder(), QStringLiteral("prototype.xml")); }
-QString GetOptionsFile() { return JoinPath(GetDataFolder(), QStringLiteral("options.zto")); }
-QString GetUserFile() { return JoinPath(GetDataFolder(), QStringLiteral("VeltForAxure.dat")); }
-QString GetLogFolder() { return JoinPath(GetHomeFolder(), QStringLiteral("Logs")); }
+QString GetDataFolder() {
+    return JoinPath(GetHomeFolder(), QStringLiteral("VeltForQx"));
+}
+QString GetConfigFolder() {
+    return JoinPath(GetDataFolder(), QStringLiteral("config"));
+}
+QString GetLanguageFolder() {
+    return JoinPath(GetDataFolder(), QStringLiteral("language"));
+}
+QString GetUpdateFolder() {
+    return JoinPath(GetDataFolder(), QStringLiteral("update"));
+}
+QString GetPrototypeXmlFile() {
+    return JoinPath(GetDataFolder(), QStringLiteral("prototype.xml"));
+}
+QString GetOptionsFile() {
+    return JoinPath(GetDataFolder(), QStringLiteral("options.zto"));
+}
+QString GetUserFile() {
+    return JoinPath(GetDataFolder(), QStringLiteral("VeltForAxure.dat"));
+}
+QString GetLogFolder() {
+    return JoinPath(GetHomeFolder(), QStringLiteral("Logs"));
+}
 
-QString GetPatchZipFile(const QString& name) { return JoinPath(GetTempFolder(), name + QStringLiteral("_patch.zip")); }
+QString GetPatchZipFile(const QString& name) {
+    return JoinPath(GetTempFolder(), name + QStringLiteral("_patch.zip"));
+}
 QString GetUploadZipFile(const QString& name) {
     return JoinPath(GetTempFolder(), name + QStringLiteral("_upload.zip"));
 }

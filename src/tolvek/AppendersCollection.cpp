@@ -11,13 +11,11 @@ void TAppendersCollection::Delete(const QString& name) {
     auto it = std::find_if(FItems.begin(), FItems.end(), [&](const TItem& item) {
         return item->GetName().compare(name, Qt::CaseInsensitive) == 0;
     });
-    if (it != FItems.end())
-        FItems.erase(it);
+    if (it != FItems.end()) FItems.erase(it);
 }
 
 TAppendersCollection::TItem TAppendersCollection::FindByName(const QString& name) const {
     for (const auto& item : FItems)
-        if (item->GetName().compare(name, Qt::CaseInsensitive) == 0)
-            return item;
+        if (item->GetName().compare(name, Qt::CaseInsensitive) == 0) return item;
     return {};
 }

@@ -37,6 +37,5 @@ public:
 
 // Throws EAssertionFailed with the message unless the condition holds.
 inline void TolvekAssert(bool condition, const char* message) {
-    if (!condition)
-        throw EAssertionFailed(QString::fromUtf8(message));
+    if (!condition) throw EAssertionFailed(QString::fromUtf8(message));
 }

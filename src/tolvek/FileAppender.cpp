@@ -15,6 +15,5 @@ std::unique_ptr<TAbstractPrintWriter> TFileAppender::CreatePrintWriter() {
 
 void TFileAppender::DoAppend(const TLoggingEvent& event) {
     const auto format = GetFormat();
-    if (format)
-        FPrintWriter->Println(format->Format(&event));
+    if (format) FPrintWriter->Println(format->Format(&event));
 }

@@ -41,6 +41,5 @@ void RunOnInterfaceThread(const std::function<void()>& call) {
         },
         Qt::BlockingQueuedConnection);
     ZAN_TSAN_ACQUIRE(&error);
-    if (error)
-        std::rethrow_exception(error);
+    if (error) std::rethrow_exception(error);
 }

@@ -16,8 +16,7 @@ void TQueuePrintWriter::Flush() {
 }
 
 void TQueuePrintWriter::DrainQueue() {
-    if (FQueue.empty())
-        return;
+    if (FQueue.empty()) return;
     QFile file(FFilename);
     // The folders are made with the first line, and again if someone removed them meanwhile.
     bool ok = (file.exists() || QDir().mkpath(QFileInfo(FFilename).absolutePath())) &&
@@ -25,8 +24,7 @@ void TQueuePrintWriter::DrainQueue() {
     while (ok && !FQueue.empty()) {
         const QByteArray bytes = FQueue.front().toUtf8();
         ok = file.write(bytes) == bytes.size() && file.flush();
-        if (ok)
-            FQueue.pop_front();
+        if (ok) FQueue.pop_front();
     }
     // A text that could not be written is lost together with the ones waiting behind it.
     FQueue.clear();

@@ -15,19 +15,16 @@ TVersion CurrentVersion() {
     if (os.majorVersion() >= 0)
         return {os.majorVersion(), std::max(os.minorVersion(), 0), std::max(os.microVersion(), 0)};
     // Linux has no product version in Qt: the kernel's "major.minor.build" stands in.
-    const auto match = QRegularExpression(QStringLiteral("^(\\d+)\\.(\\d+)(?:\\.(\\d+))?"))
-                           .match(QSysInfo::kernelVersion());
-    if (!match.hasMatch())
-        return {};
+    const auto match =
+        QRegularExpression(QStringLiteral("^(\\d+)\\.(\\d+)(?:\\.(\\d+))?")).match(QSysInfo::kernelVersion());
+    if (!match.hasMatch()) return {};
     return {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()};
 }
 
 QString ArchitectureName() {
     const QString arch = QSysInfo::currentCpuArchitecture();
-    if (arch == QLatin1String("i386"))
-        return QStringLiteral("IntelX86");
-    if (arch == QLatin1String("x86_64"))
-        return QStringLiteral("IntelX64");
+    if (arch == QLatin1String("i386")) return QStringLiteral("IntelX86");
+    if (arch == QLatin1String("x86_64")) return QStringLiteral("IntelX64");
     return QStringLiteral("UNKNOWN OS architecture");
 }
 

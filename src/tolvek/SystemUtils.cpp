@@ -29,7 +29,9 @@ public:
     TMD5(const TMD5&) = delete;
     TMD5& operator=(const TMD5&) = delete;
 
-    void Update(const char* data, qint64 size) { EVP_DigestUpdate(FContext, data, static_cast<size_t>(size)); }
+    void Update(const char* data, qint64 size) {
+        EVP_DigestUpdate(FContext, data, static_cast<size_t>(size));
+    }
     QString HexDigest() {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int size = 0;
@@ -49,7 +51,9 @@ bool IsSeparator(QChar c) {
 #endif
 }
 
-std::filesystem::path FsPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+std::filesystem::path FsPath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
 
 } // namespace
 
@@ -61,19 +65,19 @@ QChar PathDelim() {
 #endif
 }
 
-QString JoinPath(const QString& folder, const QString& name) { return folder + PathDelim() + name; }
+QString JoinPath(const QString& folder, const QString& name) {
+    return folder + PathDelim() + name;
+}
 
 void ForceFolder(const QString& folder) {
-    if (QFileInfo(folder).isDir())
-        return;
+    if (QFileInfo(folder).isDir()) return;
     QString current = QDir::isAbsolutePath(folder) ? folder : JoinPath(GetDocumentsFolder(), folder);
     while (current.size() > 1 && IsSeparator(current.back()))
         current.chop(1);
 
     QStringList missing;
     while (current.isEmpty() || !QFileInfo::exists(current)) {
-        if (missing.size() == 99)
-            throw EDirPathError(QStringLiteral("Dir is Invalid."));
+        if (missing.size() == 99) throw EDirPathError(QStringLiteral("Dir is Invalid."));
         missing.prepend(current);
         qsizetype cut = current.size() - 1;
         while (cut >= 0 && !IsSeparator(current[cut]))
@@ -93,13 +97,13 @@ void ForceFileFolder(const QString& fileName) {
 
 void DeleteFileIfExists(const QString& fileName, bool raiseError) {
     QFileInfo info(fileName);
-    if (!info.exists() && !info.isSymLink())
-        return;
+    if (!info.exists() && !info.isSymLink()) return;
     QFile file(fileName);
     file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
     if (!file.remove() && raiseError)
-        throw ETolvekError(QStringLiteral("Cannot delete the file %1: %2. Close the program that uses it and try again.")
-                               .arg(fileName, file.errorString()));
+        throw ETolvekError(
+            QStringLiteral("Cannot delete the file %1: %2. Close the program that uses it and try again.")
+                .arg(fileName, file.errorString()));
 }
 
 QString StreamMD5(QIODevice& stream) {
@@ -127,28 +131,34 @@ QString RandomText(int length) {
     return result;
 }
 
-QString FloatToText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
+QString FloatToText(double value) {
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
 
 double TextToFloat(const QString& text) {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    if (!ok) throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
     return value;
 }
 
-void InitNumberFormat() { std::setlocale(LC_NUMERIC, "C"); }
+void InitNumberFormat() {
+    std::setlocale(LC_NUMERIC, "C");
+}
 
-QString SizeToText(int width, int height) { return QStringLiteral("(%1,%2)").arg(width).arg(height); }
+QString SizeToText(int width, int height) {
+    return QStringLiteral("(%1,%2)").arg(width).arg(height);
+}
 
-QString UrlEncodeSafe(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+QString UrlEncodeSafe(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
 
 QString UrlDecodeSafe(const QString& text) {
     const QByteArray bytes = QByteArray::fromPercentEncoding(text.toUtf8());
     const QString decoded = QString::fromUtf8(bytes);
     // Invalid UTF-8 would turn into replacement characters: keep the input then.
-    if (decoded.toUtf8() != bytes)
-        return text;
+    if (decoded.toUtf8() != bytes) return text;
     return decoded;
 }
 
@@ -169,9 +179,13 @@ QString PlatformName() {
 #endif
 }
 
-QString NewGuidText() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString NewGuidText() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
-QString SlashToBackslash(const QString& path) { return QDir::toNativeSeparators(path); }
+QString SlashToBackslash(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
 
 QPoint GetMousePosition() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -179,11 +193,17 @@ QPoint GetMousePosition() {
     return QCursor::pos();
 }
 
-void RaiseUnknownError() { throw std::runtime_error("UnKnown Error."); }
+void RaiseUnknownError() {
+    throw std::runtime_error("UnKnown Error.");
+}
 
-void RaiseTolvekError(const QString& message) { throw ETolvekError(message); }
+void RaiseTolvekError(const QString& message) {
+    throw ETolvekError(message);
+}
 
-void ShellOpen(const QString& target, bool /*maximized*/) { QDesktopServices::openUrl(QUrl::fromUserInput(target)); }
+void ShellOpen(const QString& target, bool /*maximized*/) {
+    QDesktopServices::openUrl(QUrl::fromUserInput(target));
+}
 
 QString JoinShellParams(const QStringList& params) {
     QStringList quoted;

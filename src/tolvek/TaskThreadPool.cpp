@@ -26,8 +26,7 @@ void TTaskThreadPool::WorkerLoop(const std::shared_ptr<TState>& state) {
         {
             std::unique_lock lock(state->FWorkerGuard);
             state->FWorkerEvent.wait(lock, [&] { return state->FIsQuit || !state->FTaskQueue.empty(); });
-            if (state->FIsQuit)
-                break;
+            if (state->FIsQuit) break;
             task = std::move(state->FTaskQueue.front());
             state->FTaskQueue.pop_front();
         }
@@ -35,7 +34,8 @@ void TTaskThreadPool::WorkerLoop(const std::shared_ptr<TState>& state) {
             task->InnerRunning();
         } catch (const std::exception& e) {
             // A task reports its own errors; one that escapes must not end the whole program.
-            TLogger::GetInstance().Error(QStringLiteral("A pool task failed: ") + QString::fromUtf8(e.what()));
+            TLogger::GetInstance().Error(QStringLiteral("A pool task failed: ") +
+                                         QString::fromUtf8(e.what()));
         }
     }
     std::lock_guard lock(state->FWorkerGuard);
@@ -43,7 +43,9 @@ void TTaskThreadPool::WorkerLoop(const std::shared_ptr<TState>& state) {
     state->FWorkersEnded.notify_all();
 }
 
-TTaskThreadPool::TTaskThreadPool() : FState(std::make_shared<TState>()) { InitWorkerThread(); }
+TTaskThreadPool::TTaskThreadPool() : FState(std::make_shared<TState>()) {
+    InitWorkerThread();
+}
 
 TTaskThreadPool::~TTaskThreadPool() {
     std::lock_guard lock(FState->FWorkerGuard);
@@ -68,8 +70,7 @@ void TTaskThreadPool::AddTask(std::function<void()> proc) {
 }
 
 void TTaskThreadPool::AddTasks(const std::vector<std::shared_ptr<ITask>>* tasks) {
-    if (!tasks)
-        return;
+    if (!tasks) return;
     {
         std::lock_guard lock(FState->FWorkerGuard);
         FState->FTaskQueue.insert(FState->FTaskQueue.end(), tasks->begin(), tasks->end());
@@ -95,8 +96,7 @@ std::unique_ptr<TTaskThreadPool>& SharedPool() {
 
 TTaskThreadPool& TTaskThreadPool::Shared() {
     auto& pool = SharedPool();
-    if (!pool)
-        pool = std::make_unique<TTaskThreadPool>();
+    if (!pool) pool = std::make_unique<TTaskThreadPool>();
     return *pool;
 }
 

@@ -17,8 +17,7 @@ public:
         const std::function<void()>& Proc() const { return FProc; }
         void InnerRunning() override { Run(); }
         void Run() override {
-            if (FProc)
-                FProc();
+            if (FProc) FProc();
         }
 
     private:

@@ -17,14 +17,12 @@ TZanTimer::TZanTimer(int delay, std::function<void()> proc, QObject* notifyOwner
 void TZanTimer::Fire() {
     stop();
     deleteLater();
-    if (FTimerProc)
-        FTimerProc();
+    if (FTimerProc) FTimerProc();
 }
 
 void CallByTimeOut(int delay, std::function<void()> proc, QObject* watched) {
     if (delay == 0) {
-        if (proc)
-            proc();
+        if (proc) proc();
         return;
     }
     (new TZanTimer(delay, std::move(proc), watched))->start();

@@ -1,8 +1,9 @@
+#include "tolvek/Logger.h"
+
 #include "tolvek/AppUtils.h"
 #include "tolvek/Errors.h"
 #include "tolvek/FileAppender.h"
 #include "tolvek/Level.h"
-#include "tolvek/Logger.h"
 #include "tolvek/LoggingEvent.h"
 #include "tolvek/NormalFileFormat.h"
 
@@ -16,9 +17,13 @@
 
 namespace {
 
-QString Today() { return QDate::currentDate().toString("yyyy-MM-dd"); }
+QString Today() {
+    return QDate::currentDate().toString("yyyy-MM-dd");
+}
 
-QString LogPath(const QString& fileName) { return GetLogFolder() + "/" + fileName; }
+QString LogPath(const QString& fileName) {
+    return GetLogFolder() + "/" + fileName;
+}
 
 QString ReadLog(const QString& fileName) {
     QFile file(LogPath(fileName));

@@ -1,8 +1,9 @@
+#include "tolvek/SystemUtils.h"
+
 #include "TestEnv.h"
 #include "tolvek/AppUtils.h"
 #include "tolvek/Errors.h"
 #include "tolvek/SysUtils.h"
-#include "tolvek/SystemUtils.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -123,8 +124,7 @@ TEST(Numbers, DecimalPointWhateverTheLocale) {
     EXPECT_DOUBLE_EQ(TextToFloat("1.5"), 1.5);
     EXPECT_THROW(TextToFloat("1,5"), EConvertError);
     EXPECT_THROW(TextToFloat("abc"), EConvertError);
-    if (cLocale)
-        std::setlocale(LC_NUMERIC, "C");
+    if (cLocale) std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(saved);
     EXPECT_EQ(SizeToText(1920, 1080), "(1920,1080)");
 }
@@ -152,8 +152,14 @@ TEST(Platform, NamesAndDescriptionsOfTheRunningSystem) {
     const QStringList lines = GetOSDescription().split("\r\n");
     ASSERT_EQ(lines.size(), 10);
     EXPECT_EQ(lines[9], "");
-    const QStringList prefixes{"Architecture: ", "Platform: ", "Build: ", "Major: ", "Minor: ", "Name: ",
-                               "Service Pack - Major: ", "Service Pack - Minor: "};
+    const QStringList prefixes{"Architecture: ",
+                               "Platform: ",
+                               "Build: ",
+                               "Major: ",
+                               "Minor: ",
+                               "Name: ",
+                               "Service Pack - Major: ",
+                               "Service Pack - Minor: "};
     for (int i = 0; i < prefixes.size(); ++i)
         EXPECT_TRUE(lines[i + 1].startsWith(prefixes[i])) << lines[i + 1].toStdString();
     EXPECT_EQ(lines[2], "Platform: Linux");

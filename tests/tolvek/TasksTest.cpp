@@ -44,7 +44,8 @@ TEST(CallByTimeOut, DelayedCallRunsOnceLaterOnTheInterfaceThread) {
 TEST(CallByTimeOut, DestroyingTheWatchedObjectCancelsTheCall) {
     int runs = 0;
     auto* watched = new QObject;
-    CallByTimeOut(50, [&] { ++runs; }, watched);
+    CallByTimeOut(
+        50, [&] { ++runs; }, watched);
     delete watched;
     QTest::qWait(250);
     EXPECT_EQ(runs, 0);
