@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+struct TTeam {
+    QString Name;
+    QString ID;
+};
