@@ -4,6 +4,9 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#ifdef ZAN_TEST_WIDGETS
+#include <QApplication>
+#endif
 
 namespace {
 QTemporaryDir* HomeDir = nullptr;
@@ -23,7 +26,11 @@ int main(int argc, char** argv) {
     qputenv("TMPDIR", home.path().toUtf8());
     qputenv("APPDATA", (home.path() + "/AppData").toUtf8());
     qputenv("TEMP", (home.path() + "/Temp").toUtf8());
-#ifdef ZAN_TEST_GUI
+#if defined(ZAN_TEST_WIDGETS)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#elif defined(ZAN_TEST_GUI)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
