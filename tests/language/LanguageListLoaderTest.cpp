@@ -52,8 +52,12 @@ TEST_F(LanguageListLoaderTest, LanguageXmlAppendsNewKeysOnlyAndIsReadOnce) {
 
 TEST_F(LanguageListLoaderTest, MalformedLanguageXmlGivesTheBuiltInListUntilItIsMended) {
     WriteLanguageXml("<languages><language langKey=\"fr-FR\"></languages>");
+    const qsizetype logged = RootLog().size();
     TLanguageListLoader loader;
     EXPECT_EQ(Keys(loader.GetApplyLanguages()), BuiltInKeys);
+    const QString log = RootLog().mid(logged);
+    EXPECT_TRUE(log.contains("Error: TLanguageIDLoader.GetLanguages ") && log.contains("language.xml"))
+        << qPrintable(log);
 
     WriteLanguageXml("<languages><language langKey=\"fr-FR\"/></languages>");
     EXPECT_TRUE(loader.CheckLanguageExist("fr-FR"));

@@ -190,7 +190,9 @@ TEST_F(LanguageManagerTest, UnreadableConfigurationGivesAnEmptyLanguageAndSaving
     ASSERT_TRUE(QDir().mkpath(LanguagePropertyFile()));
     TLanguageConfig config;
     EXPECT_TRUE(config.GetDefaultLanguageID().LangKey.isEmpty());
+    const qsizetype logged = RootLog().size();
     config.SaveDefaultLanguage({TZanLangCode::en_US, "en-US", "English"});
+    EXPECT_TRUE(RootLog().mid(logged).contains("Error: TLanguageConfig.SaveDefaultLanguage "));
 
     TLanguageManager manager(FFactory, FErrors.Hook());
     EXPECT_TRUE(manager.LoadDefaultLanguage());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -21,6 +22,12 @@ protected:
         QFile file(fileName);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
+    }
+
+    // Today's file of the root logger.
+    static QString RootLog() {
+        QFile file(JoinPath(GetLogFolder(), QDate::currentDate().toString("yyyy-MM-dd") + ".log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
     static QString LanguagePropertyFile() { return JoinPath(GetConfigFolder(), "language.property"); }
