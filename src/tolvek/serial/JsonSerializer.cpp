@@ -114,6 +114,8 @@ double TJsonSerializer::ReadFloat(ordered_json* node) {
 
 QString TJsonSerializer::ReadText(ordered_json* node) {
     if (node->is_string()) return QString::fromStdString(node->get_ref<const std::string&>());
+    if (node->is_primitive() && !node->is_null())
+        return QString::fromStdString(node->dump()); // a number or Boolean read as text: its JSON form
     RaiseWrongNode("string", *node);
 }
 

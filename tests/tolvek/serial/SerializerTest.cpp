@@ -120,6 +120,11 @@ TEST(JsonSerializer, ReadsBackValuesAndKeepsDefaultsOfMissingMembers) {
     EXPECT_EQ(sample->Inner().Size, 5);
     EXPECT_EQ(sample->Level(), 12);
     EXPECT_FALSE(sample->Optional);
+
+    // Texts and names also read from JSON numbers and Booleans.
+    const auto scalars = FromText<TSample>(R"j({"Flag":true,"Text":42})j");
+    EXPECT_TRUE(scalars->Flag);
+    EXPECT_EQ(scalars->Text, "42");
 }
 
 TEST(JsonSerializer, OptionalObjectIsMadeOnlyWhenSomethingIsRead) {
@@ -136,7 +141,8 @@ TEST(JsonSerializer, BadDocumentsAndValuesFail) {
         "not json",
         "[1,2]",
         R"j({"Flag":"Maybe"})j",
-        R"j({"Flag":true})j",
+        R"j({"Flag":null})j",
+        R"j({"Text":[]})j",
         R"j({"Level":"12"})j",
         R"j({"Level":1.5})j",
         R"j({"Level":4294967296})j",
