@@ -193,9 +193,11 @@ public:
                 return (static_cast<T*>(o)->*field = std::make_unique<E>()).get();
             };
             member.DropObject = [field](void* o) { (static_cast<T*>(o)->*field).reset(); };
-        } else {
+        } else if constexpr (SerialClass<M> || SerialList<M>) {
             member.Type = &TypeOf<M>;
             member.GetObject = [field](void* o) -> void* { return &(static_cast<T*>(o)->*field); };
+        } else {
+            member.Type = &TypeOf<M>;
             member.GetValue = [field](const void* o) {
                 return TypeOf<M>().ToNode(&(static_cast<const T*>(o)->*field));
             };
