@@ -74,9 +74,13 @@ bool AesDecrypt(const QByteArray& cipher, const QString& passphrase, QByteArray&
 // rest of the process keeps the default algorithms only.
 const EVP_CIPHER* DesCipher() {
     static const EVP_CIPHER* cipher = [] {
+        // Kept for the whole run: the fetched cipher lives in this context.
         OSSL_LIB_CTX* context = OSSL_LIB_CTX_new();
-        if (!context || !OSSL_PROVIDER_load(context, "legacy")) return static_cast<EVP_CIPHER*>(nullptr);
-        return EVP_CIPHER_fetch(context, "DES-ECB", nullptr);
+        EVP_CIPHER* des = context && OSSL_PROVIDER_load(context, "legacy")
+                              ? EVP_CIPHER_fetch(context, "DES-ECB", nullptr)
+                              : nullptr;
+        if (!des) OSSL_LIB_CTX_free(context);
+        return des;
     }();
     if (!cipher)
         throw ETolvekError(
