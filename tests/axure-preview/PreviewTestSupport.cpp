@@ -39,8 +39,12 @@ QStringList ListFiles(const QString& dir) {
     return files;
 }
 
-TToolRun RunTool(const QString& program, const QStringList& args) {
+TToolRun RunTool(const QString& program, const QStringList& args, const QStringList& unset) {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : unset)
+        environment.remove(name);
+    process.setProcessEnvironment(environment);
     process.start(program, args);
     process.waitForFinished(60000);
     TToolRun run;

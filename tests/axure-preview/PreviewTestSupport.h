@@ -18,10 +18,10 @@ QByteArray ReadDiskFile(const QString& path);
 // Every file under the folder, as "/"-separated paths relative to it, sorted.
 QStringList ListFiles(const QString& dir);
 
-// A tool run to its end (at most 60 s).
+// A tool run to its end (at most 60 s), without the environment variables named in `unset`.
 struct TToolRun {
     int ExitCode = -1;
     QString Out;
     QString Err;
 };
-TToolRun RunTool(const QString& program, const QStringList& args);
+TToolRun RunTool(const QString& program, const QStringList& args, const QStringList& unset = {});

@@ -93,9 +93,12 @@ TEST(AxurePreviewTool, ReportsBadArgumentsAndTakenPorts) {
         {{"--dir", path, "--file-name", "x", "--no-file-name"}, 2, "not both"},
         {{"--dir", path, "--bogus"}, 2, "unknown argument \"--bogus\""},
         {{"--port", "0"}, 2, "--dir is required"},
+        {{"--dir", path, "--port", "0", "--window-title", "Shop - Axure RP 9"},
+         1,
+         "cannot open the X display"},
     };
     for (const auto& c : cases) {
-        const TToolRun run = RunTool(PreviewProgram, c.Args);
+        const TToolRun run = RunTool(PreviewProgram, c.Args, {"DISPLAY"});
         EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Args.join(' ').toStdString();
         EXPECT_TRUE(run.Err.contains(c.Message)) << run.Err.toStdString();
     }

@@ -2,6 +2,7 @@
 // receives SIGTERM or SIGINT.
 #include "CommandLine.h"
 #include "PreviewServer.h"
+#include "PreviewWindow.h"
 
 #include <csignal>
 #include <iostream>
@@ -10,8 +11,11 @@
 namespace {
 
 const char* const Usage =
-    "usage: axure-preview --dir DIR [--port 32767] [--file-name NAME | --no-file-name] [--verbose]\n"
+    "usage: axure-preview --dir DIR [--port 32767] [--file-name NAME | --no-file-name] [--window-title "
+    "TITLE]\n"
+    "                     [--verbose]\n"
     "  serves DIR on 127.0.0.1:PORT; /start.html names the prototype NAME (default: the folder's name)\n"
+    "  --window-title opens a window of that title on the X display, as Axure RP's main window\n"
     "  --port 0 takes a free port and prints it; --verbose prints one line per request\n";
 
 // The last part of the folder's path, "dir/" and "dir/." included.
@@ -25,9 +29,11 @@ std::string FolderName(const std::filesystem::path& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::optional<TPreviewWindow> window;
     std::optional<TPreviewServer> server;
     try {
-        TCommandLine line(std::vector<std::string>(argv + 1, argv + argc), {"--dir", "--port", "--file-name"},
+        TCommandLine line(std::vector<std::string>(argv + 1, argv + argc),
+                          {"--dir", "--port", "--file-name", "--window-title"},
                           {"--no-file-name", "--verbose"});
         if (line.Has("--file-name") && line.Has("--no-file-name"))
             throw std::invalid_argument("give --file-name or --no-file-name, not both");
@@ -47,6 +53,7 @@ int main(int argc, char** argv) {
         sigaddset(&stopSignals, SIGINT);
         pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+        if (line.Has("--window-title")) window.emplace(line.Text("--window-title"));
         server.emplace(dir, fileName, line.Has("--verbose"));
         const int bound = server->Start("127.0.0.1", port);
         if (port == 0) std::cout << bound << std::endl;
