@@ -3,9 +3,11 @@
 #include "PrototypeGenerator.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -18,6 +20,14 @@ QString MakePrototype(const QTemporaryDir& dir, const QString& name) {
     options.Pages = 3;
     TPrototypeGenerator::Generate(path.toUtf8().toStdString(), options);
     return path;
+}
+
+// Every file of the folder with its content.
+std::map<QString, QByteArray> Snapshot(const QString& dir) {
+    std::map<QString, QByteArray> files;
+    for (const QString& file : ListFiles(dir))
+        files[file] = ReadDiskFile(dir + "/" + file);
+    return files;
 }
 
 // axure-preview run as a program on a free port; stopped with SIGTERM.
@@ -107,7 +117,10 @@ TEST(AxurePreviewTool, ReportsBadArgumentsAndTakenPorts) {
 TEST(AxureGenTool, ReportsBadArgumentsAndWritesNothing) {
     QTemporaryDir dir;
     const QString existing = MakePrototype(dir, "existing");
-    const QStringList before = ListFiles(existing);
+    const auto before = Snapshot(existing);
+    const QString damaged = MakePrototype(dir, "damaged");
+    QFile::remove(damaged + "/page_2.html");
+    const auto damagedBefore = Snapshot(damaged);
     const QString fresh = dir.path() + "/fresh";
     const struct {
         QStringList Args;
@@ -125,6 +138,7 @@ TEST(AxureGenTool, ReportsBadArgumentsAndWritesNothing) {
          "cannot remove 3 pages: only 2 besides the home page"},
         {{"mutate", "--dir", existing, "--remove", "1", "--change", "3"}, 1, "cannot change 3 pages: only 2"},
         {{"mutate", "--dir", existing, "--pages", "3"}, 2, "unknown argument \"--pages\""},
+        {{"mutate", "--dir", damaged, "--remove", "1", "--change", "1"}, 1, "page_2.html is missing"},
     };
     for (const auto& c : cases) {
         const TToolRun run = RunTool(GenProgram, c.Args);
@@ -132,7 +146,8 @@ TEST(AxureGenTool, ReportsBadArgumentsAndWritesNothing) {
         EXPECT_TRUE(run.Err.contains(c.Message)) << run.Err.toStdString();
     }
     EXPECT_FALSE(QDir(fresh).exists());
-    EXPECT_EQ(ListFiles(existing), before);
+    EXPECT_EQ(Snapshot(existing), before);
+    EXPECT_EQ(Snapshot(damaged), damagedBefore);
 }
 
 } // namespace

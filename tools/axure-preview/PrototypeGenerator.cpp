@@ -539,9 +539,13 @@ TMutationReport TPrototypeGenerator::Mutate(const fs::path& dir, int change, int
         throw std::runtime_error("cannot change " + std::to_string(change) + " pages: only " +
                                  std::to_string(pages.size() - remove) + " remain after the removals");
 
+    // Every page is read before anything changes: a damaged prototype is reported, not half mutated.
     TRandom random(seed);
     std::int64_t stamp = NowMilliseconds();
     for (const TPageEntry& page : pages) {
+        if (!fs::is_regular_file(PageHtmlPath(dir, page.Name)))
+            throw std::runtime_error(PageHtmlPath(dir, page.Name).string() +
+                                     " is missing: the prototype was changed by hand; generate a new one");
         std::smatch match;
         const std::string data = ReadFile(PageDataPath(dir, page.Name));
         if (std::regex_search(data, match, StampPattern) && match[1].length() > 0)
