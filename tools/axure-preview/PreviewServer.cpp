@@ -14,6 +14,9 @@ TPreviewServer::TPreviewServer(std::filesystem::path dir, std::optional<std::str
     FServer->set_file_extension_and_mimetype_mapping("js", "text/javascript; charset=utf-8");
     FServer->set_file_extension_and_mimetype_mapping("css", "text/css; charset=utf-8");
 
+    // A client that reuses its connection may fetch a whole prototype over one.
+    FServer->set_keep_alive_max_count(1000);
+
     // One preview per port: a second instance must fail to listen instead of sharing the port, so the
     // library's default of SO_REUSEPORT is left out.
     FServer->set_socket_options([](auto socket) {
