@@ -1,17 +1,17 @@
 #include "TestEnv.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#ifdef ZAN_TEST_WIDGETS
+#include <QApplication>
+#endif
 
 namespace {
 QTemporaryDir* HomeDir = nullptr;
 }
 
-QString TestHome() {
-    return HomeDir->path();
-}
+QString TestHome() { return HomeDir->path(); }
 
 // Every test binary runs with a throw-away home, data and temporary folder, so tests never touch the
 // developer's own files, and with an application object on the main (interface) thread.
@@ -25,9 +25,10 @@ int main(int argc, char** argv) {
     qputenv("TMPDIR", home.path().toUtf8());
     qputenv("APPDATA", (home.path() + "/AppData").toUtf8());
     qputenv("TEMP", (home.path() + "/Temp").toUtf8());
-#ifdef ZAN_TEST_GUI
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+#ifdef ZAN_TEST_WIDGETS
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);
 #endif

@@ -43,7 +43,7 @@ TEST(PortOwner, FindsTheProcessListeningOnALoopbackPort) {
 
 TEST(PortOwner, WindowTitlesOfAProcessComeFromTheDisplaysClientList) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display (xvfb-run is missing)";
-    // Play the window manager: two windows, one of ours and one of another process, in the client list.
+    // Play the window manager first: two windows, one of ours and one of another process, in the client list.
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     ASSERT_FALSE(xcb_connection_has_error(connection));
     xcb_ewmh_connection_t ewmh;
@@ -66,6 +66,11 @@ TEST(PortOwner, WindowTitlesOfAProcessComeFromTheDisplaysClientList) {
 
     EXPECT_EQ(PortOwner::WindowTitles(::getpid()), QStringList{"Shop - Axure RP 9"});
     EXPECT_TRUE(PortOwner::WindowTitles(999999).isEmpty());
+
+    // Without a window manager there is no client list: the root window's children are searched.
+    xcb_delete_property(connection, screen->root, ewmh._NET_CLIENT_LIST);
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    EXPECT_EQ(PortOwner::WindowTitles(::getpid()), QStringList{"Shop - Axure RP 9"});
 
     xcb_ewmh_connection_wipe(&ewmh);
     xcb_disconnect(connection);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -64,11 +65,7 @@ public:
     QStringList TitlesOf(qint64 pid) {
         QStringList titles;
         if (!FReady) return titles;
-        xcb_ewmh_get_windows_reply_t clients;
-        if (!xcb_ewmh_get_client_list_reply(&FEwmh, xcb_ewmh_get_client_list(&FEwmh, 0), &clients, nullptr))
-            return titles;
-        for (uint32_t i = 0; i < clients.windows_len; ++i) {
-            const xcb_window_t window = clients.windows[i];
+        for (const xcb_window_t window : TopLevelWindows()) {
             uint32_t windowPid = 0;
             if (!xcb_ewmh_get_wm_pid_reply(&FEwmh, xcb_ewmh_get_wm_pid(&FEwmh, window), &windowPid,
                                            nullptr) ||
@@ -80,11 +77,29 @@ public:
                 xcb_ewmh_get_utf8_strings_reply_wipe(&name);
             }
         }
-        xcb_ewmh_get_windows_reply_wipe(&clients);
         return titles;
     }
 
 private:
+    // The window manager's client list; without a window manager, the root window's children.
+    std::vector<xcb_window_t> TopLevelWindows() {
+        std::vector<xcb_window_t> windows;
+        xcb_ewmh_get_windows_reply_t clients;
+        if (xcb_ewmh_get_client_list_reply(&FEwmh, xcb_ewmh_get_client_list(&FEwmh, 0), &clients, nullptr)) {
+            windows.assign(clients.windows, clients.windows + clients.windows_len);
+            xcb_ewmh_get_windows_reply_wipe(&clients);
+            return windows;
+        }
+        const xcb_window_t root = FEwmh.screens[0]->root;
+        if (xcb_query_tree_reply_t* tree =
+                xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, root), nullptr)) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            windows.assign(children, children + xcb_query_tree_children_length(tree));
+            free(tree);
+        }
+        return windows;
+    }
+
     xcb_connection_t* FConnection = nullptr;
     xcb_ewmh_connection_t FEwmh{};
     bool FReady = false;
