@@ -28,11 +28,6 @@ bool TNetworkServiceGroup::Contains(const TBaseRequest* request) const {
                        [&](const TEntry& e) { return e.Request == request; });
 }
 
-int TNetworkServiceGroup::Count() const {
-    std::lock_guard lock(FLock);
-    return static_cast<int>(FGroupList.size());
-}
-
 void TNetworkServiceGroup::AbortAllRequest() {
     std::vector<std::shared_ptr<TBaseRequest>> running;
     {

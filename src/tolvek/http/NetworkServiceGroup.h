@@ -24,7 +24,6 @@ public:
     bool Register(const std::shared_ptr<TBaseRequest>& request);
     void Unregister(const TBaseRequest* request);
     bool Contains(const TBaseRequest* request) const;
-    int Count() const;
     // Cancels every listed request; each still finishes its run silently and leaves the list.
     void AbortAllRequest();
 

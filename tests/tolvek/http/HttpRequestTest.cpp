@@ -2,6 +2,7 @@
 
 #include "RequestTestSupport.h"
 #include "tolvek/http/HttpClientRequest.h"
+#include "tolvek/http/HttpRequestSetting.h"
 #include "tolvek/http/NetworkServiceGroup.h"
 #include "tolvek/http/SigningKey.h"
 
@@ -435,6 +436,24 @@ TEST_F(HttpRequestTest, StartingTwiceCallsTheHookTwiceButRunsOnce) {
     EXPECT_EQ(hooked, 2);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(Peer.Requests().size(), 1u);
+}
+
+TEST_F(HttpRequestTest, GoesThroughTheConfiguredHttpProxy) {
+    TProxyParams proxy;
+    proxy.ProxyType = TProxyType::PtHttpProxy;
+    proxy.IpAddress = QStringLiteral("127.0.0.1");
+    proxy.Port = QUrl(Peer.Url("/")).port();
+    proxy.UserName = QStringLiteral("user");
+    proxy.Password = QStringLiteral("secret");
+    HttpRequestSetting().SetProxyParams(proxy);
+    auto request = THttpRequest::Create(QStringLiteral("http://service.example/api?a=1"));
+    const TOutcome outcome = Run(std::move(request));
+    HttpRequestSetting().SetProxyParams(std::nullopt);
+    EXPECT_EQ(outcome.Successes, 1);
+    const TRecordedRequest sent = Peer.Last();
+    EXPECT_EQ(sent.Target, "http://service.example/api?a=1");
+    EXPECT_EQ(sent.Header("Proxy-Authorization"),
+              "Basic " + QByteArray("user:secret").toBase64().toStdString());
 }
 
 TEST(HttpClientRequestTest, PercentRoundsHalfToEven) {

@@ -4,6 +4,7 @@
 #include "tolvek/Appender.h"
 
 #include <QStringList>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
