@@ -23,15 +23,16 @@ QString WithIDs(const QString& url, const QStringList& ids) {
     qsizetype from = 0;
     for (const QString& id : ids) {
         const qsizetype at = url.indexOf(QLatin1String("%s"), from);
-        if (at < 0)
-            break;
+        if (at < 0) break;
         result += url.mid(from, at - from) + id;
         from = at + 2;
     }
     return result + url.mid(from);
 }
 
-QString Text(TZanMessageID id) { return ZanMessage(id); }
+QString Text(TZanMessageID id) {
+    return ZanMessage(id);
+}
 
 TUserInfo SignedInUser(const nlohmann::json& reply) {
     TUserInfo user;
@@ -41,7 +42,8 @@ TUserInfo SignedInUser(const nlohmann::json& reply) {
 }
 
 TVeltUserInfo VeltUser(const nlohmann::json& reply, const QString& token) {
-    return {JsonReader::Int(reply, "payload.user.id"), token, JsonReader::String(reply, "payload.user.defaultVeltTeamID")};
+    return {JsonReader::Int(reply, "payload.user.id"), token,
+            JsonReader::String(reply, "payload.user.defaultVeltTeamID")};
 }
 
 } // namespace
@@ -110,11 +112,10 @@ void TVeltModel::SetPrivateDeploymentApi(const QString& address) {
 }
 
 std::shared_ptr<THttpRequest> TVeltModel::NewRequest(const QString& url, THttpMethod method, bool isSigned,
-                                                      const QString* bearer) {
+                                                     const QString* bearer) {
     auto request = THttpRequest::Create(url);
     request->AddHeader(AppHeader, AppIdentity());
-    if (bearer)
-        request->AddHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *bearer);
+    if (bearer) request->AddHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *bearer);
     request->SetMethod(method);
     request->SetSignatureMode(isSigned ? TSignatureMode::smSignParameter : TSignatureMode::smNone);
     request->SetBodyType(TBodyType::btFormUrlencoded);
@@ -148,8 +149,7 @@ void TVeltModel::SignIn(const QString& email, const QString& password,
     StartCall(
         request,
         [this, success, fail](int code, const QString& message, const nlohmann::json& reply) {
-            if (code != 0)
-                return fail(message);
+            if (code != 0) return fail(message);
             FToken = JsonReader::String(reply, "payload.token");
             success(VeltUser(reply, FToken));
         },
@@ -162,8 +162,7 @@ void TVeltModel::GetUserInfoByToken(const QString& token, std::function<void(con
     StartCall(
         request,
         [this, token, success, fail](int code, const QString& message, const nlohmann::json& reply) {
-            if (code != 0)
-                return fail(message);
+            if (code != 0) return fail(message);
             FToken = token;
             success(VeltUser(reply, token));
         },
@@ -174,9 +173,9 @@ void TVeltModel::GetQRCode(std::function<void(const QString&, const QString&)> s
     StartCall(
         NewRequest(FGetQRCodeURL, THttpMethod::HmGET, true, &FToken),
         [success, fail](int code, const QString&, const nlohmann::json& reply) {
-            if (code != 0)
-                return fail();
-            success(JsonReader::String(reply, "payload.ticket"), JsonReader::String(reply, "payload.QRCodeURL"));
+            if (code != 0) return fail();
+            success(JsonReader::String(reply, "payload.ticket"),
+                    JsonReader::String(reply, "payload.QRCodeURL"));
         },
         fail);
 }
@@ -184,11 +183,13 @@ void TVeltModel::GetQRCode(std::function<void(const QString&, const QString&)> s
 void TVeltModel::DownloadQRCode(const QString& url, std::function<void(const QByteArray&)> success,
                                 TNotifyProc fail) {
     auto download = TMemoryDownload::Create(url);
-    download->AddHeader(QStringLiteral("Accept"),
-                        QStringLiteral("text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,*/*;q=0.8"));
-    download->AddHeader(QStringLiteral("User-Agent"),
-                        QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                                       "Chrome/43.0.2357.130 Safari/537.36"));
+    download->AddHeader(
+        QStringLiteral("Accept"),
+        QStringLiteral("text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,*/*;q=0.8"));
+    download->AddHeader(
+        QStringLiteral("User-Agent"),
+        QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                       "Chrome/43.0.2357.130 Safari/537.36"));
     download->AddHeader(AppHeader, AppIdentity());
     TMemoryDownload* raw = download.get();
     download->SetOnCompleteProc([raw, success] { success(raw->MemoryStream()); });
@@ -204,8 +205,7 @@ void TVeltModel::CheckWeChatLogin(const QString& ticket, std::function<void(cons
     StartCall(
         request,
         [this, success, fail](int code, const QString&, const nlohmann::json& reply) {
-            if (code != 0)
-                return fail();
+            if (code != 0) return fail();
             if (JsonReader::Int(reply, "payload.wxCode") == 0)
                 return; // not scanned yet: the caller keeps polling
             const TUserInfo user = SignedInUser(reply);
@@ -222,8 +222,7 @@ void TVeltModel::CheckPluginSignIn(const QString& url, const QString& paramName,
     StartCall(
         request,
         [this, success, fail](int replyCode, const QString&, const nlohmann::json& reply) {
-            if (replyCode != 0)
-                return fail();
+            if (replyCode != 0) return fail();
             const TUserInfo user = SignedInUser(reply);
             FToken = user.Token();
             success(user);
@@ -233,16 +232,19 @@ void TVeltModel::CheckPluginSignIn(const QString& url, const QString& paramName,
 
 void TVeltModel::CheckLarkLogin(const QString& code, std::function<void(const TUserInfo&)> success,
                                 TNotifyProc fail) {
-    CheckPluginSignIn(FCheckLarkLoginURL, QStringLiteral("pluginCode"), code, std::move(success), std::move(fail));
+    CheckPluginSignIn(FCheckLarkLoginURL, QStringLiteral("pluginCode"), code, std::move(success),
+                      std::move(fail));
 }
 
 void TVeltModel::CheckSSOLogin(const QString& code, std::function<void(const TUserInfo&)> success,
                                TNotifyProc fail) {
-    CheckPluginSignIn(FCheckSSOLoginURL, QStringLiteral("plugCode"), code, std::move(success), std::move(fail));
+    CheckPluginSignIn(FCheckSSOLoginURL, QStringLiteral("plugCode"), code, std::move(success),
+                      std::move(fail));
 }
 
 void TVeltModel::CheckSSOURL(const QString& address, TNotifyProc success, TNotifyProc fail) {
-    auto request = NewRequest(address + QStringLiteral("/apiforapp/v1/utils/foo"), THttpMethod::HmGET, false, nullptr);
+    auto request =
+        NewRequest(address + QStringLiteral("/apiforapp/v1/utils/foo"), THttpMethod::HmGET, false, nullptr);
     request->SetBodyType(TBodyType::btFormData);
     StartCall(
         request,
@@ -262,8 +264,7 @@ void TVeltModel::CheckSSOToken(const QString& token, TNotifyProc success, TNotif
     StartCall(
         request,
         [this, token, success, fail](int code, const QString&, const nlohmann::json&) {
-            if (code != 0)
-                return fail();
+            if (code != 0) return fail();
             FToken = token;
             success();
         },
@@ -278,8 +279,7 @@ void TVeltModel::LoadTeams(std::function<void(const TTeamList&)> success, TTextP
         NewRequest(FLoadTeamsURL, THttpMethod::HmGET, true, &FToken),
         [this, success, fail](int code, const QString& message, const nlohmann::json& reply) {
             FTeamList.clear();
-            if (code != 0)
-                return fail(message);
+            if (code != 0) return fail(message);
             const nlohmann::json& teams = JsonReader::Member(reply, "payload");
             if (teams.is_array())
                 for (const nlohmann::json& team : teams)
@@ -287,8 +287,7 @@ void TVeltModel::LoadTeams(std::function<void(const TTeamList&)> success, TTextP
             FCurrentTeam = FTeamList.empty() ? TTeam() : FTeamList.front();
             const QString savedID = GetAppOptions().Team().TeamID;
             for (const TTeam& team : FTeamList)
-                if (!savedID.isEmpty() && team.ID == savedID)
-                    FCurrentTeam = team;
+                if (!savedID.isEmpty() && team.ID == savedID) FCurrentTeam = team;
             success(FTeamList);
         },
         [fail] { fail(Text(TZanMessageID::msgTeamGetTeamInfoFailedHint)); });
@@ -304,8 +303,7 @@ void TVeltModel::LoadProjects(const QString& teamID, std::function<void(const TV
             FProjectList.clear();
             // A refusal must not leave the current project pointing into the list just dropped.
             FCurrentProject = std::make_shared<TVeltZtProject>();
-            if (code != 0)
-                return fail(message);
+            if (code != 0) return fail(message);
             const nlohmann::json& apps = JsonReader::Member(reply, "payload.apps");
             if (apps.is_array())
                 for (const nlohmann::json& app : apps) {
@@ -322,15 +320,14 @@ void TVeltModel::LoadProjects(const QString& teamID, std::function<void(const TV
         [fail] { fail(Text(TZanMessageID::msgTeamGetProjectInfoFailedHint)); });
 }
 
-void TVeltModel::LoadPrototypes(const QString& projectID, std::function<void(const TVeltPrototypeList&)> success,
-                                TTextProc fail) {
+void TVeltModel::LoadPrototypes(const QString& projectID,
+                                std::function<void(const TVeltPrototypeList&)> success, TTextProc fail) {
     StartCall(
         NewRequest(WithIDs(FLoadPrototypeURL, {projectID}), THttpMethod::HmGET, true, &FToken),
         [this, success, fail](int code, const QString& message, const nlohmann::json& reply) {
             FPrototypeList.clear();
             FCurrentPrototype = std::make_shared<TVeltPrototype>();
-            if (code != 0)
-                return fail(message);
+            if (code != 0) return fail(message);
             const nlohmann::json& prototypes = JsonReader::Member(reply, "payload");
             if (prototypes.is_array())
                 for (const nlohmann::json& element : prototypes) {
@@ -365,7 +362,8 @@ void TVeltModel::CreateProject(const QString& name, const QString& /*type*/, con
         [fail] { fail(Text(TZanMessageID::msgCreateProjectFailed)); });
 }
 
-void TVeltModel::CreatePrototype(const QString& name, const QString& projectID, TTextProc success, TTextProc fail) {
+void TVeltModel::CreatePrototype(const QString& name, const QString& projectID, TTextProc success,
+                                 TTextProc fail) {
     auto request = NewRequest(WithIDs(FCreatePrototypeURL, {projectID}), THttpMethod::HmPut, true, &FToken);
     request->AddFormHeader(QStringLiteral("name"), name, TFormHeaderType::FhText);
     StartCall(
@@ -379,10 +377,8 @@ void TVeltModel::CreatePrototype(const QString& name, const QString& projectID, 
 void TVeltModel::AddAppSetProject(const TVeltZtProjectPtr& project, const QString& appSetID) {
     const std::function<void(const TVeltZtProjectList&)> walk = [&](const TVeltZtProjectList& nodes) {
         for (const TVeltZtProjectPtr& node : TVeltZtProjectList(nodes)) {
-            if (!node->IsAppSet)
-                continue;
-            if (node->ID == appSetID)
-                node->InsertChild(project);
+            if (!node->IsAppSet) continue;
+            if (node->ID == appSetID) node->InsertChild(project);
             walk(node->AppSets);
         }
     };
@@ -392,8 +388,9 @@ void TVeltModel::AddAppSetProject(const TVeltZtProjectPtr& project, const QStrin
 // ---------------------------------------------------------------------------------------------
 // Publishing calls
 
-void TVeltModel::CheckShouldUpdate(const QString& appID, const QString& prototypeID, const QString& clientHash,
-                                   std::function<void(bool)> success, TTextProc fail) {
+void TVeltModel::CheckShouldUpdate(const QString& appID, const QString& prototypeID,
+                                   const QString& clientHash, std::function<void(bool)> success,
+                                   TTextProc fail) {
     auto request =
         NewRequest(WithIDs(FCheckShouldUpdateURL, {appID, prototypeID}), THttpMethod::HmGET, true, &FToken);
     request->AddParameter(QStringLiteral("clientHash"), clientHash);
@@ -418,8 +415,7 @@ void TVeltModel::CheckPageHash(const QString& projectID, const QString& prototyp
     StartCall(
         request,
         [success, fail](int code, const QString& message, const nlohmann::json& reply) {
-            if (code != 0)
-                return fail(message);
+            if (code != 0) return fail(message);
             const QString mode = JsonReader::String(reply, "payload.uploadMode");
             success(mode == QLatin1String("full")    ? TCheckPageHashType::phFull
                     : mode == QLatin1String("patch") ? TCheckPageHashType::phPatch
@@ -429,7 +425,8 @@ void TVeltModel::CheckPageHash(const QString& projectID, const QString& prototyp
 }
 
 void TVeltModel::Upload(const QString& url, const std::vector<std::pair<QString, QString>>& fields,
-                        const QString& fileName, TProgressProc progress, TTextProc success, TNotifyProc fail) {
+                        const QString& fileName, TProgressProc progress, TTextProc success,
+                        TNotifyProc fail) {
     auto upload = TFileUploader::Create(url);
     upload->AddHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + FToken);
     upload->AddHeader(AppHeader, AppIdentity());
@@ -448,20 +445,18 @@ void TVeltModel::Upload(const QString& url, const std::vector<std::pair<QString,
 void TVeltModel::UploadProject(const QString& appID, const QString& prototypeID, const QString& fileName,
                                const QString& clientHash, TProgressProc progress, TTextProc success,
                                TNotifyProc fail) {
-    Upload(WithIDs(FUploadProjectURL, {appID, prototypeID}), {{QStringLiteral("clientHash"), clientHash}}, fileName,
-           std::move(progress), std::move(success), std::move(fail));
+    Upload(WithIDs(FUploadProjectURL, {appID, prototypeID}), {{QStringLiteral("clientHash"), clientHash}},
+           fileName, std::move(progress), std::move(success), std::move(fail));
 }
 
 void TVeltModel::UploadZip(const QString& projectID, const QString& prototypeID, const QString& baseHash,
                            const QString& pageHash, const QString& fileName, const QString& deletePages,
-                           bool isPartialUpdate, TProgressProc progress, TTextProc success, TNotifyProc fail) {
+                           bool isPartialUpdate, TProgressProc progress, TTextProc success,
+                           TNotifyProc fail) {
     std::vector<std::pair<QString, QString>> fields;
-    if (!baseHash.isEmpty())
-        fields.emplace_back(QStringLiteral("basedClientHash"), baseHash);
-    if (!deletePages.isEmpty())
-        fields.emplace_back(QStringLiteral("deleteFiles"), deletePages);
-    if (isPartialUpdate)
-        fields.emplace_back(QStringLiteral("isPartialUpdate"), QStringLiteral("true"));
+    if (!baseHash.isEmpty()) fields.emplace_back(QStringLiteral("basedClientHash"), baseHash);
+    if (!deletePages.isEmpty()) fields.emplace_back(QStringLiteral("deleteFiles"), deletePages);
+    if (isPartialUpdate) fields.emplace_back(QStringLiteral("isPartialUpdate"), QStringLiteral("true"));
     fields.emplace_back(QStringLiteral("pageClientHash"), pageHash);
     Upload(WithIDs(FUploadZipURL, {projectID, prototypeID}), fields, fileName, std::move(progress),
            std::move(success), std::move(fail));
@@ -469,7 +464,8 @@ void TVeltModel::UploadZip(const QString& projectID, const QString& prototypeID,
 
 void TVeltModel::CheckUploadZipTask(const QString& projectID, const QString& taskKey,
                                     std::function<void(TCheckUploadZipTaskType)> success, TTextProc fail) {
-    auto request = NewRequest(WithIDs(FCheckUploadZipTaskURL, {projectID}), THttpMethod::HmGET, true, &FToken);
+    auto request =
+        NewRequest(WithIDs(FCheckUploadZipTaskURL, {projectID}), THttpMethod::HmGET, true, &FToken);
     request->AddParameter(QStringLiteral("taskKey"), taskKey);
     StartCall(
         request,
@@ -493,10 +489,8 @@ void TVeltModel::CheckPluginUpldate(std::function<void(TPluginUpdateType, const 
     StartCall(
         request,
         [success, fail](int code, const QString& message, const nlohmann::json& reply) {
-            if (code == 0)
-                return success(TPluginUpdateType::utNone, message);
-            if (code != 1)
-                return fail(message);
+            if (code == 0) return success(TPluginUpdateType::utNone, message);
+            if (code != 1) return fail(message);
             TPluginUpdateType level = TPluginUpdateType::utNone;
             switch (JsonReader::Int(reply, "payload.stars")) {
             case 1:
@@ -527,11 +521,14 @@ TVeltModel& VeltModel() {
     auto& model = ModelInstance();
     if (!model) {
         model = std::make_unique<TVeltModel>();
-        const QString privateAddress = qEnvironmentVariable("ZANTHERA_SERVICE");
-        if (!privateAddress.isEmpty())
-            model->SetPrivateDeploymentApi(privateAddress);
+        QString privateAddress = qEnvironmentVariable("ZANTHERA_SERVICE").trimmed();
+        while (privateAddress.endsWith(QLatin1Char('/')))
+            privateAddress.chop(1);
+        if (!privateAddress.isEmpty()) model->SetPrivateDeploymentApi(privateAddress);
     }
     return *model;
 }
 
-void FreeVeltModel() { ModelInstance().reset(); }
+void FreeVeltModel() {
+    ModelInstance().reset();
+}

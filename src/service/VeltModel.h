@@ -78,14 +78,17 @@ public:
     const QString& LarkURL() const { return FLarkURL; }
 
     // Account calls.
-    void SignIn(const QString& email, const QString& password, std::function<void(const TVeltUserInfo&)> success,
-                TTextProc fail);
+    void SignIn(const QString& email, const QString& password,
+                std::function<void(const TVeltUserInfo&)> success, TTextProc fail);
     void GetUserInfoByToken(const QString& token, std::function<void(const TVeltUserInfo&)> success,
                             TTextProc fail);
-    void GetQRCode(std::function<void(const QString& ticket, const QString& qrCodeURL)> success, TNotifyProc fail);
-    void DownloadQRCode(const QString& url, std::function<void(const QByteArray& image)> success, TNotifyProc fail);
+    void GetQRCode(std::function<void(const QString& ticket, const QString& qrCodeURL)> success,
+                   TNotifyProc fail);
+    void DownloadQRCode(const QString& url, std::function<void(const QByteArray& image)> success,
+                        TNotifyProc fail);
     // The TUserInfo handed to these success callables lives only during the call.
-    void CheckWeChatLogin(const QString& ticket, std::function<void(const TUserInfo&)> success, TNotifyProc fail);
+    void CheckWeChatLogin(const QString& ticket, std::function<void(const TUserInfo&)> success,
+                          TNotifyProc fail);
     void CheckLarkLogin(const QString& code, std::function<void(const TUserInfo&)> success, TNotifyProc fail);
     void CheckSSOURL(const QString& address, TNotifyProc success, TNotifyProc fail);
     void CheckSSOLogin(const QString& code, std::function<void(const TUserInfo&)> success, TNotifyProc fail);
@@ -93,12 +96,13 @@ public:
 
     // Teams, projects and prototypes. A load replaces its list and chooses the current entry anew.
     void LoadTeams(std::function<void(const TTeamList&)> success, TTextProc fail);
-    void LoadProjects(const QString& teamID, std::function<void(const TVeltZtProjectList&)> success, TTextProc fail);
+    void LoadProjects(const QString& teamID, std::function<void(const TVeltZtProjectList&)> success,
+                      TTextProc fail);
     void LoadPrototypes(const QString& projectID, std::function<void(const TVeltPrototypeList&)> success,
                         TTextProc fail);
     // The type and visibility are accepted for the dialogs' sake and not sent.
-    void CreateProject(const QString& name, const QString& type, const QString& teamID, const QString& visibility,
-                       const QString& appSetID, TTextProc success, TTextProc fail);
+    void CreateProject(const QString& name, const QString& type, const QString& teamID,
+                       const QString& visibility, const QString& appSetID, TTextProc success, TTextProc fail);
     void CreatePrototype(const QString& name, const QString& projectID, TTextProc success, TTextProc fail);
     // Puts the project at the front of every app set with that ID in the tree.
     void AddAppSetProject(const TVeltZtProjectPtr& project, const QString& appSetID);
@@ -107,12 +111,14 @@ public:
     void CheckShouldUpdate(const QString& appID, const QString& prototypeID, const QString& clientHash,
                            std::function<void(bool)> success, TTextProc fail);
     void CheckPageHash(const QString& projectID, const QString& prototypeID, const QString& baseHash,
-                       const QString& pageHash, std::function<void(TCheckPageHashType)> success, TTextProc fail);
+                       const QString& pageHash, std::function<void(TCheckPageHashType)> success,
+                       TTextProc fail);
     void UploadProject(const QString& appID, const QString& prototypeID, const QString& fileName,
-                       const QString& clientHash, TProgressProc progress, TTextProc success, TNotifyProc fail);
+                       const QString& clientHash, TProgressProc progress, TTextProc success,
+                       TNotifyProc fail);
     void UploadZip(const QString& projectID, const QString& prototypeID, const QString& baseHash,
-                   const QString& pageHash, const QString& fileName, const QString& deletePages, bool isPartialUpdate,
-                   TProgressProc progress, TTextProc success, TNotifyProc fail);
+                   const QString& pageHash, const QString& fileName, const QString& deletePages,
+                   bool isPartialUpdate, TProgressProc progress, TTextProc success, TNotifyProc fail);
     void CheckUploadZipTask(const QString& projectID, const QString& taskKey,
                             std::function<void(TCheckUploadZipTaskType)> success, TTextProc fail);
 
@@ -132,8 +138,8 @@ private:
                    TNotifyProc onFailure);
     void CheckPluginSignIn(const QString& url, const QString& paramName, const QString& code,
                            std::function<void(const TUserInfo&)> success, TNotifyProc fail);
-    void Upload(const QString& url, const std::vector<std::pair<QString, QString>>& fields, const QString& fileName,
-                TProgressProc progress, TTextProc success, TNotifyProc fail);
+    void Upload(const QString& url, const std::vector<std::pair<QString, QString>>& fields,
+                const QString& fileName, TProgressProc progress, TTextProc success, TNotifyProc fail);
 
     QString FWebSite;
     QString FToken;

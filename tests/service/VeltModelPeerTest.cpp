@@ -1,5 +1,6 @@
 #include "TestPeer.h"
 #include "accounts/AppOptions.h"
+#include "language/LanguageManager.h"
 #include "service/VeltModel.h"
 #include "tolvek/http/ParamHeaders.h"
 #include "tolvek/http/Signature.h"
@@ -7,7 +8,15 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+// The fixed failure texts come from the message table: apply the start-up language (en-US) once.
+class TEnglishTexts : public testing::Environment {
+public:
+    void SetUp() override { ASSERT_TRUE(TLanguageManager::GetInstance().LoadDefaultLanguage()); }
+};
+const testing::Environment* const EnglishTexts = testing::AddGlobalTestEnvironment(new TEnglishTexts);
 
 // The service model against a scripted peer: what velt-server never does, and the exact wire form.
 class VeltModelPeerTest : public testing::Test {
@@ -28,7 +37,9 @@ protected:
     }
 
     // Runs the interface thread until the flag is set.
-    static bool Await(const bool& done) { return QTest::qWaitFor([&] { return done; }, 20000); }
+    static bool Await(const bool& done) {
+        return QTest::qWaitFor([&] { return done; }, 20000);
+    }
 
     TTestPeer Peer;
     TVeltModel Model;
@@ -40,7 +51,7 @@ TParamHeaders QueryOf(const TRecordedRequest& request) {
     TParamHeaders params;
     for (const QString& pair : QString::fromStdString(request.Query()).split('&', Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf('=');
-        params.Add(pair.left(eq), pair.mid(eq + 1));
+        params.Add(pair.left(eq), QUrl::fromPercentEncoding(pair.mid(eq + 1).toUtf8()));
     }
     return params;
 }
@@ -49,7 +60,8 @@ TParamHeaders QueryOf(const TRecordedRequest& request) {
 TEST_F(VeltModelPeerTest, SignedGetCarriesNonceSignatureAndHeaders) {
     Reply(R"({"code":0,"payload":{"apps":[]}})");
     bool done = false;
-    Model.LoadProjects("team-7", [&](const TVeltZtProjectList&) { done = true; }, [&](const QString&) { done = true; });
+    Model.LoadProjects(
+        "team-7", [&](const TVeltZtProjectList&) { done = true; }, [&](const QString&) { done = true; });
     ASSERT_TRUE(Await(done));
 
     const TRecordedRequest request = Peer.Last();
@@ -61,20 +73,21 @@ TEST_F(VeltModelPeerTest, SignedGetCarriesNonceSignatureAndHeaders) {
 
     TParamHeaders query = QueryOf(request);
     ASSERT_EQ(query.Count(), 3);
-    EXPECT_EQ(query.Get(0).Name(), "needAppSet");
-    EXPECT_EQ(query.Get(0).Value(), "true");
-    EXPECT_EQ(query.Get(1).Name(), "nonceStr");
-    EXPECT_EQ(query.Get(2).Name(), "sign");
-    const QString sign = query.Get(2).Value();
-    query.Remove("sign");
+    EXPECT_EQ(query.Pairs(0).Header, "needAppSet");
+    EXPECT_EQ(query.Pairs(0).Value, "true");
+    EXPECT_EQ(query.Pairs(1).Header, "nonceStr");
+    EXPECT_EQ(query.Pairs(2).Header, "sign");
+    const QString sign = query.Pairs(2).Value;
+    query.RemoveByName("sign");
     EXPECT_EQ(TSignature().SignatureURI(query), sign);
 }
 
 TEST_F(VeltModelPeerTest, SignedPutSendsTheFormInTheBodyAndSignsOnlyTheQuery) {
     Reply(R"({"code":0,"payload":{"_id":"new-1"}})");
     QString newID;
-    Model.CreateProject("Shop app", "", "team-7", "internal", "", [&](const QString& id) { newID = id; },
-                        [&](const QString& error) { newID = "failed: " + error; });
+    Model.CreateProject(
+        "Shop app", "", "team-7", "internal", "", [&](const QString& id) { newID = id; },
+        [&](const QString& error) { newID = "failed: " + error; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !newID.isEmpty(); }, 20000));
     EXPECT_EQ(newID, "new-1");
 
@@ -84,8 +97,8 @@ TEST_F(VeltModelPeerTest, SignedPutSendsTheFormInTheBodyAndSignsOnlyTheQuery) {
     EXPECT_EQ(request.Body, "name=Shop+app&teamID=team-7&appSetID=");
     TParamHeaders query = QueryOf(request);
     ASSERT_EQ(query.Count(), 2);
-    EXPECT_EQ(query.Get(0).Name(), "nonceStr");
-    EXPECT_EQ(query.Get(1).Name(), "sign");
+    EXPECT_EQ(query.Pairs(0).Header, "nonceStr");
+    EXPECT_EQ(query.Pairs(1).Header, "sign");
 }
 
 TEST_F(VeltModelPeerTest, UploadSendsOnlyTheFieldsThatApply) {
@@ -102,13 +115,17 @@ TEST_F(VeltModelPeerTest, UploadSendsOnlyTheFieldsThatApply) {
         std::vector<std::string> Fields;
     } cases[] = {
         {"", "", false, {"file", "pageClientHash"}},
-        {"BASE", R"(["a","b"])", true, {"basedClientHash", "deleteFiles", "file", "isPartialUpdate", "pageClientHash"}},
+        {"BASE",
+         R"(["a","b"])",
+         true,
+         {"basedClientHash", "deleteFiles", "file", "isPartialUpdate", "pageClientHash"}},
     };
     for (const auto& c : cases) {
         Reply(R"({"code":0,"payload":{"taskKey":"k1"}})");
         QString response;
-        Model.UploadZip("proj-1", "p1", c.Base, "PAGE", package, c.Deleted, c.Partial, nullptr,
-                        [&](const QString& text) { response = text; }, [&] { response = "failed"; });
+        Model.UploadZip(
+            "proj-1", "p1", c.Base, "PAGE", package, c.Deleted, c.Partial, nullptr,
+            [&](const QString& text) { response = text; }, [&] { response = "failed"; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return !response.isEmpty(); }, 20000));
         EXPECT_EQ(response, R"({"code":0,"payload":{"taskKey":"k1"}})");
 
@@ -143,8 +160,9 @@ TEST_F(VeltModelPeerTest, RefusalsCarryTheServiceMessageAndFailuresTheFixedText)
         Reply(c.Body, c.Status);
         QString error;
         bool succeeded = false;
-        Model.SignIn("ann@example.org", "secret1", [&](const TVeltUserInfo&) { succeeded = true; },
-                     [&](const QString& text) { error = text; });
+        Model.SignIn(
+            "ann@example.org", "secret1", [&](const TVeltUserInfo&) { succeeded = true; },
+            [&](const QString& text) { error = text; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return succeeded || !error.isEmpty(); }, 20000));
         EXPECT_FALSE(succeeded);
         EXPECT_EQ(error, c.Expected);
@@ -157,9 +175,12 @@ TEST_F(VeltModelPeerTest, UnreachableServiceGivesTheFixedTextOfEachCall) {
     QStringList errors;
     const auto collect = [&](const QString& text) { errors << text; };
     Model.LoadTeams([](const TTeamList&) {}, collect);
-    Model.LoadProjects("t", [](const TVeltZtProjectList&) {}, collect);
-    Model.CreatePrototype("n", "p", [](const QString&) {}, collect);
-    Model.CheckUploadZipTask("p", "k", [](TCheckUploadZipTaskType) {}, collect);
+    Model.LoadProjects(
+        "t", [](const TVeltZtProjectList&) {}, collect);
+    Model.CreatePrototype(
+        "n", "p", [](const QString&) {}, collect);
+    Model.CheckUploadZipTask(
+        "p", "k", [](TCheckUploadZipTaskType) {}, collect);
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 4; }, 20000));
     errors.sort();
     EXPECT_EQ(errors, QStringList({"Failed to check for updates", "Failed to create a new project",
@@ -170,14 +191,16 @@ TEST_F(VeltModelPeerTest, MissingMembersReadAsEmpty) {
     Reply(R"({"code":0})");
     bool done = false;
     size_t count = 99;
-    Model.LoadPrototypes("proj", [&](const TVeltPrototypeList& list) { count = list.size(), done = true; },
-                         [&](const QString&) { done = true; });
+    Model.LoadPrototypes(
+        "proj", [&](const TVeltPrototypeList& list) { count = list.size(), done = true; },
+        [&](const QString&) { done = true; });
     ASSERT_TRUE(Await(done));
     EXPECT_EQ(count, 0u);
 
     Reply("{}");
     TCheckPageHashType mode = TCheckPageHashType::phFull;
-    Model.CheckPageHash("proj", "p1", "", "H", [&](TCheckPageHashType m) { mode = m; }, [](const QString&) {});
+    Model.CheckPageHash(
+        "proj", "p1", "", "H", [&](TCheckPageHashType m) { mode = m; }, [](const QString&) {});
     EXPECT_EQ(mode, TCheckPageHashType::phNoUpload); // synchronous: answered before returning
 }
 
@@ -193,7 +216,8 @@ TEST_F(VeltModelPeerTest, CheckPageHashModesAndTaskStates) {
     for (const auto& c : modes) {
         Reply(c.Body);
         std::optional<TCheckPageHashType> mode;
-        Model.CheckPageHash("proj", "p1", "B", "H", [&](TCheckPageHashType m) { mode = m; }, [](const QString&) {});
+        Model.CheckPageHash(
+            "proj", "p1", "B", "H", [&](TCheckPageHashType m) { mode = m; }, [](const QString&) {});
         EXPECT_EQ(mode, c.Mode);
     }
     EXPECT_EQ(Peer.Last().Body, "basedClientHash=B&pageClientHash=H");
@@ -233,7 +257,8 @@ TEST_F(VeltModelPeerTest, AccountProbesSucceedOnlyOnTheirExactReplies) {
     for (const auto& c : probes) {
         Reply(c.Body);
         std::optional<bool> result;
-        Model.CheckSSOURL(Peer.Url(""), [&] { result = true; }, [&] { result = false; });
+        Model.CheckSSOURL(
+            Peer.Url(""), [&] { result = true; }, [&] { result = false; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
         EXPECT_EQ(*result, c.Success) << c.Body;
     }
@@ -242,12 +267,14 @@ TEST_F(VeltModelPeerTest, AccountProbesSucceedOnlyOnTheirExactReplies) {
     // A QR code not scanned yet calls nothing; a scanned one signs in.
     Reply(R"({"code":0,"payload":{"wxCode":0}})");
     int calls = 0;
-    Model.CheckWeChatLogin("t1", [&](const TUserInfo&) { ++calls; }, [&] { ++calls; });
+    Model.CheckWeChatLogin(
+        "t1", [&](const TUserInfo&) { ++calls; }, [&] { ++calls; });
     QTest::qWait(500);
     EXPECT_EQ(calls, 0);
     Reply(R"({"code":0,"payload":{"wxCode":1,"token":"tok-wx","user":{"email":"wx@example.org"}}})");
     QString email;
-    Model.CheckWeChatLogin("t1", [&](const TUserInfo& user) { email = user.Email(); }, [] {});
+    Model.CheckWeChatLogin(
+        "t1", [&](const TUserInfo& user) { email = user.Email(); }, [] {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !email.isEmpty(); }, 20000));
     EXPECT_EQ(email, "wx@example.org");
     EXPECT_EQ(Model.Token(), "tok-wx");
@@ -260,8 +287,8 @@ TEST_F(VeltModelPeerTest, PluginUpdateLevels) {
         QString Text;
     } cases[] = {
         {R"({"code":0,"message":"Up to date"})", TPluginUpdateType::utNone, "Up to date"},
-        {R"({"code":1,"payload":{"stars":1,"downloadURL":"https://x/setup.exe"}})", TPluginUpdateType::utNoraml,
-         "https://x/setup.exe"},
+        {R"({"code":1,"payload":{"stars":1,"downloadURL":"https://x/setup.exe"}})",
+         TPluginUpdateType::utNoraml, "https://x/setup.exe"},
         {R"({"code":1,"payload":{"stars":3,"downloadURL":"u3"}})", TPluginUpdateType::utImportant, "u3"},
         {R"({"code":1,"payload":{"stars":5,"downloadURL":"u5"}})", TPluginUpdateType::utForce, "u5"},
         {R"({"code":1,"payload":{"stars":2,"downloadURL":"u2"}})", TPluginUpdateType::utNone, "u2"},
@@ -280,9 +307,9 @@ TEST_F(VeltModelPeerTest, PluginUpdateLevels) {
         EXPECT_EQ(text, c.Text);
     }
     const TParamHeaders query = QueryOf(Peer.Last());
-    EXPECT_EQ(query.Get(0).Name() + "=" + query.Get(0).Value(), "name=velt-for-axure");
-    EXPECT_EQ(query.Get(1).Name() + "=" + query.Get(1).Value(), "version=1.3.1");
-    EXPECT_EQ(query.Get(2).Name() + "=" + query.Get(2).Value(), "platform=linux");
+    EXPECT_EQ(query.Pairs(0).Header + "=" + query.Pairs(0).Value, "name=velt-for-axure");
+    EXPECT_EQ(query.Pairs(1).Header + "=" + query.Pairs(1).Value, "version=1.3.1");
+    EXPECT_EQ(query.Pairs(2).Header + "=" + query.Pairs(2).Value, "platform=linux");
 }
 
 TEST_F(VeltModelPeerTest, ListsChooseTheSavedEntriesAgain) {
@@ -300,10 +327,12 @@ TEST_F(VeltModelPeerTest, ListsChooseTheSavedEntriesAgain) {
     EXPECT_EQ(Model.CurrentTeam().ID, "t1");
 
     GetAppOptions().Project().ProjectID = "deep";
-    Reply(R"({"code":0,"payload":{"apps":[{"name":"P","_id":"p"},{"name":"S","_id":"s","isAppSet":true,"children":[)"
-          R"({"name":"S2","_id":"s2","isAppSet":true,"children":[{"name":"Deep","_id":"deep"}]}]}]}})");
+    Reply(
+        R"({"code":0,"payload":{"apps":[{"name":"P","_id":"p"},{"name":"S","_id":"s","isAppSet":true,"children":[)"
+        R"({"name":"S2","_id":"s2","isAppSet":true,"children":[{"name":"Deep","_id":"deep"}]}]}]}})");
     done = false;
-    Model.LoadProjects("t1", [&](const TVeltZtProjectList&) { done = true; }, [&](const QString&) { done = true; });
+    Model.LoadProjects(
+        "t1", [&](const TVeltZtProjectList&) { done = true; }, [&](const QString&) { done = true; });
     ASSERT_TRUE(Await(done));
     EXPECT_EQ(Model.ProjectList().front()->Name, "S"); // app sets first
     EXPECT_EQ(Model.CurrentProject()->Name, "Deep");
@@ -323,18 +352,21 @@ TEST_F(VeltModelPeerTest, ListsChooseTheSavedEntriesAgain) {
     // A refusal empties the list and leaves a new empty current project.
     Reply(R"({"code":3,"message":"No access to this team."})");
     QString error;
-    Model.LoadProjects("t1", [](const TVeltZtProjectList&) {}, [&](const QString& text) { error = text; });
+    Model.LoadProjects(
+        "t1", [](const TVeltZtProjectList&) {}, [&](const QString& text) { error = text; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !error.isEmpty(); }, 20000));
     EXPECT_EQ(error, "No access to this team.");
     EXPECT_TRUE(Model.ProjectList().empty());
     EXPECT_TRUE(Model.CurrentProject()->ID.isEmpty());
 
     GetAppOptions().Project().PrototypeID = "k2";
-    Reply(R"({"code":0,"payload":[{"name":"A","_id":"k1","type":"sub-axure-app","state":0},)"
-          R"({"name":"B","_id":"k2","type":"sub-axure-app","state":1},{"name":"C","_id":"k3","type":"sketch","state":0},)"
-          R"({"name":"D","_id":"k4","type":"sub-axure-app"}]})");
+    Reply(
+        R"({"code":0,"payload":[{"name":"A","_id":"k1","type":"sub-axure-app","state":0},)"
+        R"({"name":"B","_id":"k2","type":"sub-axure-app","state":1},{"name":"C","_id":"k3","type":"sketch","state":0},)"
+        R"({"name":"D","_id":"k4","type":"sub-axure-app"}]})");
     done = false;
-    Model.LoadPrototypes("deep", [&](const TVeltPrototypeList&) { done = true; }, [&](const QString&) { done = true; });
+    Model.LoadPrototypes(
+        "deep", [&](const TVeltPrototypeList&) { done = true; }, [&](const QString&) { done = true; });
     ASSERT_TRUE(Await(done));
     QStringList names;
     for (const auto& prototype : Model.PrototypeList())
