@@ -1,9 +1,9 @@
 #include "AdminCommands.h"
 
 #include "PasswordHash.h"
-#include "SigningKey.h"
 #include "VeltServer.h"
 #include "VeltStore.h"
+#include "tolvek/http/SigningKey.h"
 
 #include <csignal>
 #include <functional>
@@ -184,7 +184,7 @@ int TAdminCommands::Serve(const TOptions& options) {
     server.PluginVersion = One(options, "plugin-version");
     if (!server.PluginInstaller.empty() && server.PluginVersion.empty())
         throw std::invalid_argument("--plugin-installer needs --plugin-version");
-    server.SigningKey = SigningKey();
+    server.SigningKey = zanthera::SigningKey();
     server.LogRequests = One(options, "quiet").empty();
 
     // SIGINT and SIGTERM are taken by a waiting thread, not by a handler, so stopping is ordinary code.

@@ -1,26 +1,23 @@
 #include "RequestGuard.h"
 
-#include <QCryptographicHash>
+#include "tolvek/http/MD5Signature.h"
+#include "tolvek/http/ParamHeaders.h"
+#include "tolvek/http/SortSignatureSource.h"
+
 #include <QString>
-#include <QStringList>
 #include <openssl/crypto.h>
 
 namespace {
 const std::string SignName = "sign";
 const std::string NonceName = "nonceStr";
 
-// The signature of a list: its "name=value" texts sorted by UTF-16 code units, joined with "&",
-// then "&key=" and the key, hashed with MD5 into upper-case hexadecimal.
+// The signature the client computes for the same list: the HTTP library's sorted source and digest.
 std::string SignFields(const TFieldList& fields, const std::string& key) {
-    QStringList texts;
+    TParamHeaders list;
     for (const auto& [name, value] : fields)
-        texts << QString::fromStdString(name + "=" + value);
-    texts.sort(Qt::CaseSensitive);
-    const QString source = texts.join('&');
-    if (source.trimmed().isEmpty() || key.empty()) return {};
-    const QByteArray digest = QCryptographicHash::hash(
-        (source + "&key=" + QString::fromStdString(key)).toUtf8(), QCryptographicHash::Md5);
-    return digest.toHex().toUpper().toStdString();
+        list.Add(QString::fromStdString(name), QString::fromStdString(value));
+    const QString source = TSortSignatureSource().SortUriSource(list);
+    return TMD5Signature().Signature(source, QString::fromStdString(key)).toStdString();
 }
 } // namespace
 

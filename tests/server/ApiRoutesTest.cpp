@@ -52,6 +52,8 @@ TEST_F(ApiRoutesTest, PasswordsAreStoredOnlyAsSaltedHashes) {
 
 TEST_F(ApiRoutesTest, SignaturesNoncesAndTokensAreChecked) {
     const TVeltTestClient alice = Client(AliceToken);
+    // Values are signed as they are and sent percent-encoded.
+    EXPECT_EQ(alice.Get("/apiforapp/v1/team", alice.Signed({{"note", "a b é+100%"}, {"B", "3"}})).Code(), 0);
     TPairs replay = alice.Signed({}, "fixednonce");
     ASSERT_EQ(alice.Get("/apiforapp/v1/team", replay).Code(), 0);
     TPairs wrongSign = alice.Signed({});
