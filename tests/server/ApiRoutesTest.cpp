@@ -187,17 +187,11 @@ TEST_F(ApiRoutesTest, PluginUpdateCheckOffersANewerInstallerWithItsHash) {
 
     const auto installer = Data.parent_path() / "ZantheraCloud-1.4.0.exe";
     std::ofstream(installer, std::ios::binary) << "installer bytes";
-    StopServer();
-    TServerOptions options;
-    options.DataFolder = Data;
-    options.Port = 0;
-    options.SigningKey = Key;
-    options.LogRequests = false;
+    TServerOptions options = Options();
     options.PluginInstaller = installer;
     options.PluginVersion = "1.4.0";
     options.PluginStars = 3;
-    Server = std::make_unique<TVeltServer>(options);
-    Port = Server->Start();
+    StartServer(options);
 
     const TAnswer update =
         Client(AliceToken)
@@ -216,4 +210,21 @@ TEST_F(ApiRoutesTest, PluginUpdateCheckOffersANewerInstallerWithItsHash) {
             .Api("software/checkUpdateForVeltPlugin",
                  {{"name", "velt-for-axure"}, {"version", "1.10.0"}, {"platform", "windows"}});
     EXPECT_EQ(newer.Code(), 0);
+}
+
+TEST_F(ApiRoutesTest, EachRequestIsLoggedOnOneLineWithoutSecrets) {
+    TServerOptions options = Options();
+    options.LogRequests = true;
+    StartServer(options);
+    testing::internal::CaptureStderr();
+    Client().PostForm("/apiforapp/v1/user/signin",
+                      {{"email", "alice@example.com"}, {"password", "alice-secret"}});
+    Client(AliceToken).Api("team", {{"x", "y"}});
+    StopServer();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(" POST /apiforapp/v1/user/signin 200 "), std::string::npos) << log;
+    EXPECT_NE(log.find(" GET /apiforapp/v1/team 200 "), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+    for (const std::string& secret : {std::string("alice-secret"), AliceToken, std::string("sign=")})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }

@@ -28,13 +28,18 @@ void TVeltServerFixture::SetUp() {
     BobToken = store.IssueToken(Bob);
 }
 
-void TVeltServerFixture::StartServer() {
+TServerOptions TVeltServerFixture::Options() const {
     TServerOptions options;
     options.DataFolder = Data;
     options.Port = 0;
     options.SigningKey = Key;
     options.MaxPackageBytes = MaxPackageBytes;
     options.LogRequests = false;
+    return options;
+}
+
+void TVeltServerFixture::StartServer(const TServerOptions& options) {
+    Server.reset();
     Server = std::make_unique<TVeltServer>(options);
     Port = Server->Start();
 }

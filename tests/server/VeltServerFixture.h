@@ -17,7 +17,10 @@ protected:
 
     void SetUp() override;
     void TearDown() override { StopServer(); }
-    void StartServer();
+    // The options of the test server; StartServer(options) restarts it with changed ones.
+    TServerOptions Options() const;
+    void StartServer() { StartServer(Options()); }
+    void StartServer(const TServerOptions& options);
     void StopServer() { Server.reset(); }
 
     TVeltStore& Store() { return Server->Store(); }
