@@ -132,6 +132,13 @@ TApiRoutes::TApiRoutes(TVeltServer& server, httplib::Server& http) : FServer(ser
     Route("GET", "app/async/prototype/get-axure/" + id, SignedBearer, bind(&TApiRoutes::TaskState));
     Route("GET", "software/checkUpdateForVeltPlugin", SignedBearer, bind(&TApiRoutes::PluginUpdate));
     Route("POST", "plugin/addLog", Open, bind(&TApiRoutes::AddLog));
+    // Anything else under the API gets an envelope too, so a client sees what went wrong.
+    const auto unknown = [](TCall& call) -> json {
+        throw ERefusal(NotFound, "The service has no call " + call.Request.method + " " + call.Request.path +
+                                     ": update the client or check the service address.");
+    };
+    for (const char* method : {"GET", "PUT", "POST"})
+        Route(method, ".*", Open, unknown);
 }
 
 void TApiRoutes::Route(const char* method, const std::string& path, TAccess access, THandler handler) {

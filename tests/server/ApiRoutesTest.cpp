@@ -167,6 +167,16 @@ TEST_F(ApiRoutesTest, CreatedProjectsAndPrototypesAppearInTheirLists) {
                           R"(","state":0,"type":"sub-axure-app"}])"));
 }
 
+TEST_F(ApiRoutesTest, UnknownCallsAreRefusedInTheEnvelope) {
+    for (const auto& answer :
+         {Client(AliceToken).Api("app/nothing"), Client().PostForm("/apiforapp/v1/team", {}),
+          Client().Put("/apiforapp/v1/user/signin", {}, {})}) {
+        EXPECT_EQ(answer.Status, 200);
+        EXPECT_NE(answer.Code(), 0);
+        EXPECT_NE(answer.Message().find("no call"), std::string::npos) << answer.Body;
+    }
+}
+
 TEST_F(ApiRoutesTest, ProbeAndFeedbackAnswerWithoutSigning) {
     EXPECT_EQ(Client().Get("/apiforapp/v1/utils/foo").Json,
               json::parse(R"({"code":0,"message":"","payload":"bar"})"));
@@ -227,4 +237,25 @@ TEST_F(ApiRoutesTest, EachRequestIsLoggedOnOneLineWithoutSecrets) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
     for (const std::string& secret : {std::string("alice-secret"), AliceToken, std::string("sign=")})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(ApiRoutesTest, ServesHttpsWithTheGivenCertificate) {
+    const std::string cert = Temp.filePath("cert.pem").toStdString();
+    const std::string key = Temp.filePath("key.pem").toStdString();
+    MakeSelfSignedCertificate(cert, key);
+    TServerOptions options = Options();
+    options.TlsCert = cert;
+    options.TlsKey = key;
+    StartServer(options);
+    TVeltTestClient secure("https://127.0.0.1:" + std::to_string(Port), Key);
+    secure.CaFile = cert;
+    const TAnswer signIn = secure.PostForm("/apiforapp/v1/user/signin",
+                                           {{"email", "alice@example.com"}, {"password", "alice-secret"}});
+    EXPECT_EQ(signIn.Code(), 0) << signIn.Body;
+    secure.Token = AliceToken;
+    EXPECT_EQ(secure.Api("team").Code(), 0);
+    EXPECT_THROW(Client().Get("/apiforapp/v1/utils/foo"), std::runtime_error); // plain HTTP is not served
+
+    options.TlsKey = Temp.filePath("missing.pem").toStdString();
+    EXPECT_THROW(TVeltServer{options}, std::runtime_error);
 }

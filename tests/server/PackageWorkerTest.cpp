@@ -218,3 +218,22 @@ TEST_F(PackageWorkerTest, TwentyParallelUploadsAreAllProcessed) {
                   (std::map<std::string, std::string>{{"start.html", "prototype " + std::to_string(i)}}));
     }
 }
+
+TEST_F(PackageWorkerTest, UploadsLeftUnprocessedAreProcessedAfterARestart) {
+    StopServer();
+    const std::string zip = MakeZip({{"start.html", "left over"}});
+    {
+        TVeltStore store(Data / "velt.db");
+        TTaskRow task;
+        task.Key = "pendingtask";
+        task.AppId = P1;
+        task.PrototypeId = Q1;
+        task.BasedHash = Md5Hex(zip);
+        task.PageHash = "LEFT";
+        store.AddTask(task);
+    }
+    std::ofstream(Data / "uploads" / "pendingtask.zip", std::ios::binary) << zip;
+    StartServer();
+    EXPECT_EQ(WaitTask("pendingtask").Code(), 2);
+    EXPECT_EQ(FilesUnder(Published(Q1)), (std::map<std::string, std::string>{{"start.html", "left over"}}));
+}

@@ -4,6 +4,9 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <curl/curl.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 #include <random>
 #include <stdexcept>
 #include <zip.h>
@@ -127,6 +130,7 @@ TAnswer TVeltTestClient::Perform(const std::string& method, const std::string& u
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.Body);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+    if (!CaFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, CaFile.c_str());
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);
     char* location = nullptr;
@@ -163,4 +167,35 @@ std::string MakeZip(const TPairs& entries) {
     in.open(QIODevice::ReadOnly);
     const QByteArray bytes = in.readAll();
     return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+void MakeSelfSignedCertificate(const std::string& certFile, const std::string& keyFile) {
+    EVP_PKEY* key = EVP_RSA_gen(2048);
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX context;
+    X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                                     std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+        X509_add_ext(cert, extension, -1);
+        X509_EXTENSION_free(extension);
+    }
+    X509_sign(cert, key, EVP_sha256());
+    FILE* certOut = std::fopen(certFile.c_str(), "wb");
+    FILE* keyOut = std::fopen(keyFile.c_str(), "wb");
+    const bool written = certOut && keyOut && PEM_write_X509(certOut, cert) == 1 &&
+                         PEM_write_PrivateKey(keyOut, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    if (certOut) std::fclose(certOut);
+    if (keyOut) std::fclose(keyOut);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    if (!written) throw std::runtime_error("writing the test certificate failed");
 }

@@ -27,6 +27,7 @@ public:
 
     std::string Token;  // sent as "Authorization: Bearer <Token>" when not empty
     std::string Cookie; // sent as the Cookie header when not empty
+    std::string CaFile; // the only trusted certificate for HTTPS when not empty
 
     // The signature of a list, computed here independently of the server: sorted "name=value" texts
     // joined with "&", then "&key=<key>", MD5 in upper-case hexadecimal.
@@ -61,3 +62,5 @@ private:
 // A ZIP archive in memory holding the given entries (name, content).
 std::string MakeZip(const TPairs& entries);
 std::string Md5Hex(const std::string& data);
+// Writes a self-signed certificate for 127.0.0.1 and its key (PEM) to the two files.
+void MakeSelfSignedCertificate(const std::string& certFile, const std::string& keyFile);
