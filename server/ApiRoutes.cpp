@@ -94,13 +94,17 @@ int CompareVersions(const std::string& a, const std::string& b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-std::string FileSha256(const fs::path& file) {
+std::string FileHash(const fs::path& file, QCryptographicHash::Algorithm algorithm) {
     QFile f(QString::fromStdString(file.string()));
-    if (!f.open(QIODevice::ReadOnly))
-        throw ERefusal(ServiceFailed, "The installer of the update cannot be read on the service.");
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&f);
+    QCryptographicHash hash(algorithm);
+    if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f))
+        throw ERefusal(ServiceFailed,
+                       "The service cannot read " + file.filename().string() + ": try again later.");
     return hash.result().toHex().toStdString();
+}
+
+std::string FileMd5(const fs::path& file) {
+    return QString::fromStdString(FileHash(file, QCryptographicHash::Md5)).toUpper().toStdString();
 }
 } // namespace
 
@@ -126,9 +130,8 @@ TApiRoutes::TApiRoutes(TVeltServer& server, httplib::Server& http) : FServer(ser
     Route("GET", "app/prototype/shouldUpdate/" + id + "/" + id, SignedBearer,
           bind(&TApiRoutes::ShouldUpdate));
     Route("PUT", "app/prototype/check-axure/" + id + "/" + id, SignedBearer, bind(&TApiRoutes::CheckAxure));
-    Route("POST", "app/prototype/update-axure/" + id + "/" + id, Bearer, bind(&TApiRoutes::UploadNow));
-    Route("POST", "app/async/prototype/update-axure/" + id + "/" + id, Bearer,
-          bind(&TApiRoutes::UploadAsync));
+    RouteUpload("app/prototype/update-axure/" + id + "/" + id, bind(&TApiRoutes::UploadNow));
+    RouteUpload("app/async/prototype/update-axure/" + id + "/" + id, bind(&TApiRoutes::UploadAsync));
     Route("GET", "app/async/prototype/get-axure/" + id, SignedBearer, bind(&TApiRoutes::TaskState));
     Route("GET", "software/checkUpdateForVeltPlugin", SignedBearer, bind(&TApiRoutes::PluginUpdate));
     Route("POST", "plugin/addLog", Open, bind(&TApiRoutes::AddLog));
@@ -156,11 +159,62 @@ void TApiRoutes::Route(const char* method, const std::string& path, TAccess acce
         FHttp.Post(pattern, serve);
 }
 
-void TApiRoutes::Serve(const httplib::Request& request, httplib::Response& response, TAccess access,
-                       const THandler& handler) {
-    try {
-        TCall call{request, TFormText::ParseQuery(request.target), {}, std::nullopt, 0, {}};
+void TApiRoutes::RouteUpload(const std::string& path, THandler handler) {
+    FHttp.Post(Api + path, [this, handler = std::move(handler)](const httplib::Request& request,
+                                                                httplib::Response& response,
+                                                                const httplib::ContentReader& reader) {
+        constexpr size_t MaxFieldBytes = 1024 * 1024;
+        const fs::path package = FServer.Worker().UploadPath(RandomHex(16)).string() + ".part";
+        std::ofstream out;
+        TFieldList form;
+        std::string part;
+        bool isFile = false;
+        size_t fieldBytes = 0;
+        bool received = true;
         if (request.is_multipart_form_data()) {
+            received = reader(
+                [&](const httplib::MultipartFormData& header) {
+                    part = header.name;
+                    isFile = !header.filename.empty();
+                    if (isFile && part == "file" && !out.is_open())
+                        out.open(package, std::ios::binary | std::ios::trunc);
+                    else if (!isFile)
+                        form.emplace_back(part, std::string());
+                    return true;
+                },
+                [&](const char* data, size_t size) {
+                    if (isFile) {
+                        if (part == "file") out.write(data, static_cast<std::streamsize>(size));
+                        return bool(out);
+                    }
+                    fieldBytes += size;
+                    form.back().second.append(data, size);
+                    return fieldBytes <= MaxFieldBytes;
+                });
+        } else {
+            received = reader([](const char*, size_t) { return true; });
+        }
+        const bool opened = out.is_open();
+        const bool stored = !opened || bool(out.flush());
+        out.close();
+        if (!received || !stored)
+            Reply(response, BadInput,
+                  "The upload could not be received or stored whole: check the connection and send it again.",
+                  nullptr);
+        else
+            Serve(request, response, Bearer, handler, &form, opened ? package : fs::path());
+        std::error_code ignored;
+        fs::remove(package, ignored);
+    });
+}
+
+void TApiRoutes::Serve(const httplib::Request& request, httplib::Response& response, TAccess access,
+                       const THandler& handler, const TFieldList* form, const fs::path& package) {
+    try {
+        TCall call{request, TFormText::ParseQuery(request.target), {}, std::nullopt, package, 0, {}};
+        if (form) {
+            call.Form = *form;
+        } else if (request.is_multipart_form_data()) {
             for (const auto& [name, part] : request.files)
                 if (part.filename.empty()) call.Form.emplace_back(name, part.content);
         } else if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) ==
@@ -322,7 +376,7 @@ json TApiRoutes::CheckAxure(TCall& call) {
 TTaskRow TApiRoutes::StoreUpload(TCall& call, bool partial, const std::string& basedHash,
                                  const std::string& pageHash, const std::string& deleteFiles) {
     const auto prototype = VisiblePrototype(call, call.Request.matches[1], call.Request.matches[2]);
-    if (!call.Request.has_file("file") || call.Request.get_file_value("file").filename.empty())
+    if (call.Package.empty())
         throw ERefusal(BadInput,
                        "The upload carries no package: send the ZIP file in the form field \"file\".");
     TTaskRow task;
@@ -333,20 +387,7 @@ TTaskRow TApiRoutes::StoreUpload(TCall& call, bool partial, const std::string& b
     task.BasedHash = basedHash;
     task.PageHash = pageHash;
     task.DeleteFiles = deleteFiles;
-    const fs::path path = FServer.Worker().UploadPath(task.Key);
-    const fs::path part = path.string() + ".part";
-    {
-        const std::string& content = call.Request.get_file_value("file").content;
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        if (!out.flush()) {
-            std::error_code ignored;
-            fs::remove(part, ignored);
-            throw ERefusal(ServiceFailed,
-                           "The service could not store the package (disk full?): try again later.");
-        }
-    }
-    fs::rename(part, path);
+    fs::rename(call.Package, FServer.Worker().UploadPath(task.Key));
     FServer.Store().AddTask(task);
     return task;
 }
@@ -365,15 +406,8 @@ json TApiRoutes::UploadAsync(TCall& call) {
 
 json TApiRoutes::UploadNow(TCall& call) {
     const std::string clientHash = Required(call.Form, "clientHash");
-    // A direct upload is a full package that claims no hash of its own; its MD5 is taken as sent.
-    const std::string& content =
-        call.Request.has_file("file") ? call.Request.get_file_value("file").content : "";
-    const std::string md5 =
-        QCryptographicHash::hash(QByteArray::fromRawData(content.data(), qsizetype(content.size())),
-                                 QCryptographicHash::Md5)
-            .toHex()
-            .toUpper()
-            .toStdString();
+    // A direct upload is a full package that claims no hash of its own; its MD5 is taken as received.
+    const std::string md5 = call.Package.empty() ? std::string() : FileMd5(call.Package);
     const auto task = StoreUpload(call, false, md5, clientHash, "");
     const auto done = FServer.Worker().ProcessNow(task.Key);
     if (done.State != TTaskState::Finished) throw ERefusal(TaskFailed, done.Message);
@@ -404,7 +438,7 @@ json TApiRoutes::PluginUpdate(TCall& call) {
     payload["stars"] = options.PluginStars;
     payload["downloadURL"] =
         FServer.BaseAddress(call.Request) + "/download/" + options.PluginInstaller.filename().string();
-    payload["sha256"] = FileSha256(options.PluginInstaller);
+    payload["sha256"] = FileHash(options.PluginInstaller, QCryptographicHash::Sha256);
     payload["version"] = options.PluginVersion;
     call.Code = 1;
     call.Message = "Version " + options.PluginVersion + " is available.";

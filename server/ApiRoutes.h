@@ -3,11 +3,13 @@
 #include "FormText.h"
 #include "VeltStore.h"
 
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 
 namespace httplib {
+class ContentReader;
 class Server;
 struct Request;
 struct Response;
@@ -28,6 +30,8 @@ private:
         TFieldList Query;
         TFieldList Form;
         std::optional<TUserRow> User;
+        // An upload's "file" part, already received into the data folder; empty without one.
+        std::filesystem::path Package;
         // The envelope's code and message; a handler changes them for a success other than 0.
         int Code = 0;
         std::string Message;
@@ -37,8 +41,12 @@ private:
     using THandler = std::function<nlohmann::ordered_json(TCall&)>;
 
     void Route(const char* method, const std::string& path, TAccess access, THandler handler);
+    // An upload: the multipart body is streamed, its "file" part to disk, before the handler runs.
+    void RouteUpload(const std::string& path, THandler handler);
+    // Runs the checks and the handler; form fields are read from the request unless given.
     void Serve(const httplib::Request& request, httplib::Response& response, TAccess access,
-               const THandler& handler);
+               const THandler& handler, const TFieldList* form = nullptr,
+               const std::filesystem::path& package = {});
 
     nlohmann::ordered_json SignIn(TCall& call);
     nlohmann::ordered_json UserInfo(TCall& call);

@@ -123,6 +123,9 @@ TAnswer TVeltTestClient::Perform(const std::string& method, const std::string& u
             curl_mimepart* part = curl_mime_addpart(mime);
             curl_mime_name(part, name.c_str());
             curl_mime_data(part, value.data(), value.size());
+            // Text fields travel as the desktop client sends them: with a charset and a transfer encoding.
+            curl_mime_type(part, "text/plain; charset=UTF-8");
+            curl_mime_headers(part, curl_slist_append(nullptr, "Content-Transfer-Encoding: 8bit"), 1);
         }
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
     }
