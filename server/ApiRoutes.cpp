@@ -49,17 +49,13 @@ std::string Required(const TFieldList& fields, const std::string& name) {
     return value;
 }
 
-json UserJson(const TUserRow& user, TVeltStore& store, bool withEmail) {
+json UserJson(const TUserRow& user, TVeltStore& store) {
     std::string team = user.DefaultTeamId;
     if (team.empty()) {
         const auto teams = store.TeamsOf(user.Id);
         if (!teams.empty()) team = teams.front().Id;
     }
-    json result;
-    result["id"] = user.Id;
-    if (withEmail) result["email"] = user.Email.empty() ? user.Phone : user.Email;
-    result["defaultVeltTeamID"] = team;
-    return result;
+    return {{"id", user.Id}, {"defaultVeltTeamID", team}};
 }
 
 // The app sets and projects under parentId, app sets with their children.
@@ -252,13 +248,13 @@ json TApiRoutes::SignIn(TCall& call) {
     if (!user) throw ERefusal(NotSignedIn, "The account or the password is wrong.");
     json payload;
     payload["token"] = FServer.Store().IssueToken(user->Id);
-    payload["user"] = UserJson(*user, FServer.Store(), false);
+    payload["user"] = UserJson(*user, FServer.Store());
     return payload;
 }
 
 json TApiRoutes::UserInfo(TCall& call) {
     json payload;
-    payload["user"] = UserJson(call.SignedInUser(), FServer.Store(), true);
+    payload["user"] = UserJson(call.SignedInUser(), FServer.Store());
     return payload;
 }
 
@@ -411,7 +407,7 @@ json TApiRoutes::UploadNow(TCall& call) {
     const auto task = StoreUpload(call, false, md5, clientHash, "");
     const auto done = FServer.Worker().ProcessNow(task.Key);
     if (done.State != TTaskState::Finished) throw ERefusal(TaskFailed, done.Message);
-    return {{"taskKey", task.Key}};
+    return nullptr;
 }
 
 json TApiRoutes::TaskState(TCall& call) {
@@ -424,7 +420,7 @@ json TApiRoutes::TaskState(TCall& call) {
         call.Message = "The upload has been published.";
     }
     if (task->State == TTaskState::Failed) throw ERefusal(TaskFailed, task->Message);
-    return {{"taskKey", task->Key}};
+    return nullptr;
 }
 
 json TApiRoutes::PluginUpdate(TCall& call) {
@@ -439,7 +435,6 @@ json TApiRoutes::PluginUpdate(TCall& call) {
     payload["downloadURL"] =
         FServer.BaseAddress(call.Request) + "/download/" + options.PluginInstaller.filename().string();
     payload["sha256"] = FileHash(options.PluginInstaller, QCryptographicHash::Sha256);
-    payload["version"] = options.PluginVersion;
     call.Code = 1;
     call.Message = "Version " + options.PluginVersion + " is available.";
     return payload;

@@ -35,7 +35,6 @@ TEST_F(ApiRoutesTest, SignInByEmailOrPhoneGivesAWorkingToken) {
         const TAnswer info = Client(answer.Payload()["token"]).Get("/apiforapp/v1/user/info");
         ASSERT_EQ(info.Code(), 0) << info.Body;
         EXPECT_EQ(info.Payload()["user"]["id"], Alice);
-        EXPECT_EQ(info.Payload()["user"]["email"], "alice@example.com");
     }
 }
 
@@ -86,6 +85,60 @@ TEST_F(ApiRoutesTest, SignaturesNoncesAndTokensAreChecked) {
         EXPECT_EQ(answer.Status, 200);
         EXPECT_NE(answer.Code(), 0) << answer.Body;
         EXPECT_FALSE(answer.Message().empty());
+    }
+}
+
+TEST_F(ApiRoutesTest, EverySignedCallNeedsItsSignatureAndEveryBearerCallItsToken) {
+    struct Case {
+        const char* Method;
+        std::string Path;
+        bool Signed;
+        bool Bearer;
+    } cases[] = {
+        {"GET", "user/info", false, true},
+        {"GET", "user/getQRCode", true, false},
+        {"GET", "user/wx?ticket=t", true, false},
+        {"GET", "user/checkPlugLogin?plugCode=c", true, false},
+        {"GET", "user/checkPluginInLarkLogin?pluginCode=c", true, false},
+        {"GET", "team", true, true},
+        {"GET", "app/allAppAndAppSet/" + TeamA + "?needAppSet=true", true, true},
+        {"GET", "app/prototype/all/" + P1, true, true},
+        {"PUT", "app/", true, true},
+        {"PUT", "app/prototype/new-empty-axure/" + P1, true, true},
+        {"GET", "app/prototype/shouldUpdate/" + P1 + "/" + Q1 + "?clientHash=h&source=axure", true, true},
+        {"PUT", "app/prototype/check-axure/" + P1 + "/" + Q1, true, true},
+        {"POST", "app/prototype/update-axure/" + P1 + "/" + Q1, false, true},
+        {"POST", "app/async/prototype/update-axure/" + P1 + "/" + Q1, false, true},
+        {"GET", "app/async/prototype/get-axure/" + P1 + "?taskKey=k", true, true},
+        {"GET", "software/checkUpdateForVeltPlugin?name=velt-for-axure&version=1.3.1&platform=windows", true,
+         true},
+    };
+    const TPairs form = {{"name", "N"}, {"teamID", TeamA}, {"appSetID", ""}, {"pageClientHash", "H"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const size_t q = c.Path.find('?');
+        const std::string path = "/apiforapp/v1/" + c.Path.substr(0, q);
+        const TPairs query = q == std::string::npos ? TPairs() : TFormText::Parse(c.Path.substr(q + 1));
+        const auto send = [&](const std::string& token, bool sign) {
+            const TVeltTestClient client = Client(token);
+            const TPairs sent = sign ? client.Signed(query) : query;
+            const std::string method = c.Method;
+            if (method == "GET") return client.Get(path, sent);
+            if (method == "PUT") return client.Put(path, sent, form);
+            return client.PostMultipart(
+                path, {{"basedClientHash", "A"}, {"pageClientHash", "P"}, {"clientHash", "C"}},
+                MakeZip({{"a.html", "a"}}));
+        };
+        if (c.Signed) {
+            const TAnswer unsignedCall = send(AliceToken, false);
+            EXPECT_NE(unsignedCall.Code(), 0) << unsignedCall.Body;
+            EXPECT_NE(unsignedCall.Message().find("sign"), std::string::npos) << unsignedCall.Body;
+        }
+        if (c.Bearer) {
+            const TAnswer anonymous = send("", true);
+            EXPECT_NE(anonymous.Code(), 0) << anonymous.Body;
+            EXPECT_NE(anonymous.Message().find("signed in"), std::string::npos) << anonymous.Body;
+        }
     }
 }
 
