@@ -165,6 +165,7 @@ void TApiRoutes::RouteUpload(const std::string& path, THandler handler) {
         TFieldList form;
         std::string part;
         bool isFile = false;
+        bool writing = false; // in the first file part named "file"; others are ignored
         size_t fieldBytes = 0;
         bool received = true;
         if (request.is_multipart_form_data()) {
@@ -172,7 +173,8 @@ void TApiRoutes::RouteUpload(const std::string& path, THandler handler) {
                 [&](const httplib::MultipartFormData& header) {
                     part = header.name;
                     isFile = !header.filename.empty();
-                    if (isFile && part == "file" && !out.is_open())
+                    writing = isFile && part == "file" && !out.is_open();
+                    if (writing)
                         out.open(package, std::ios::binary | std::ios::trunc);
                     else if (!isFile)
                         form.emplace_back(part, std::string());
@@ -180,7 +182,7 @@ void TApiRoutes::RouteUpload(const std::string& path, THandler handler) {
                 },
                 [&](const char* data, size_t size) {
                     if (isFile) {
-                        if (part == "file") out.write(data, static_cast<std::streamsize>(size));
+                        if (writing) out.write(data, static_cast<std::streamsize>(size));
                         return bool(out);
                     }
                     fieldBytes += size;

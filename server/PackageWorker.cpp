@@ -255,8 +255,18 @@ void TPackageWorker::Publish(const TTaskRow& task) {
         fs::remove_all(staging / "files" / fs::u8path(page));
     }
 
+    // Swap the folders; should the second rename fail, the old files go back in place.
     const fs::path old = FDataFolder / "staging" / (task.Key + ".old");
-    if (fs::exists(published)) fs::rename(published, old);
-    fs::rename(staging, published);
-    FStore.SetPublished(task.PrototypeId, md5, task.PageHash);
+    const bool hadFiles = fs::exists(published);
+    if (hadFiles) fs::rename(published, old);
+    try {
+        fs::rename(staging, published);
+        FStore.SetPublished(task.PrototypeId, md5, task.PageHash);
+    } catch (...) {
+        if (hadFiles) {
+            RemoveQuietly(published);
+            fs::rename(old, published);
+        }
+        throw;
+    }
 }
