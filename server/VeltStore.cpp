@@ -204,6 +204,11 @@ std::optional<TUserRow> TVeltStore::UserByToken(const std::string& token) {
     return ReadUser(s);
 }
 
+void TVeltStore::RevokeToken(const std::string& token) {
+    std::lock_guard lock(FLock);
+    TStatement(FDb, "DELETE FROM tokens WHERE hash=?1").Bind(1, TokenHash(token)).Run();
+}
+
 bool TVeltStore::UseNonce(const std::string& nonce, int64_t windowSeconds) {
     const int64_t now = NowSeconds();
     std::lock_guard lock(FLock);

@@ -77,6 +77,7 @@ public:
     // Access tokens: the token is handed out once; only its SHA-256 is stored.
     std::string IssueToken(int64_t userId);
     std::optional<TUserRow> UserByToken(const std::string& token);
+    void RevokeToken(const std::string& token);
 
     // Records a request nonce; false when the same nonce was seen within the last windowSeconds.
     bool UseNonce(const std::string& nonce, int64_t windowSeconds);

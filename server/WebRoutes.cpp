@@ -149,10 +149,7 @@ TWebRoutes::TWebRoutes(TVeltServer& server, httplib::Server& http) : FServer(ser
     http.Get(R"(/app/([^/]+)/prototype/([^/]+)/(.*))", std::bind(&TWebRoutes::PrototypeFile, this, _1, _2));
     http.Get("/signin", std::bind(&TWebRoutes::SignInPage, this, _1, _2));
     http.Post("/signin", httplib::Server::Handler(std::bind(&TWebRoutes::SignInPost, this, _1, _2)));
-    http.Get("/signout", [](const httplib::Request&, httplib::Response& response) {
-        response.set_header("Set-Cookie", SessionCookie + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax");
-        response.set_redirect("/signin");
-    });
+    http.Get("/signout", std::bind(&TWebRoutes::SignOut, this, _1, _2));
     StaticPage(http, "/signup", "Create an account",
                "<p>Accounts of this Velt service are created by its administrator:</p>"
                "<pre>velt-server add-user --data DIR --email you@example.com --name \"Your Name\"</pre>"
@@ -172,7 +169,7 @@ TWebRoutes::TWebRoutes(TVeltServer& server, httplib::Server& http) : FServer(ser
     http.Get(R"(/download/([^/]+))", std::bind(&TWebRoutes::Download, this, _1, _2));
 }
 
-std::optional<TUserRow> TWebRoutes::SessionUser(const httplib::Request& request) {
+std::string TWebRoutes::SessionToken(const httplib::Request& request) {
     const std::string cookies = request.get_header_value("Cookie");
     const std::string key = SessionCookie + "=";
     size_t start = 0;
@@ -181,10 +178,21 @@ std::optional<TUserRow> TWebRoutes::SessionUser(const httplib::Request& request)
             ++start;
         const size_t end = std::min(cookies.find(';', start), cookies.size());
         if (cookies.compare(start, key.size(), key) == 0)
-            return FServer.Store().UserByToken(cookies.substr(start + key.size(), end - start - key.size()));
+            return cookies.substr(start + key.size(), end - start - key.size());
         start = end;
     }
-    return std::nullopt;
+    return {};
+}
+
+std::optional<TUserRow> TWebRoutes::SessionUser(const httplib::Request& request) {
+    return FServer.Store().UserByToken(SessionToken(request));
+}
+
+void TWebRoutes::SignOut(const httplib::Request& request, httplib::Response& response) {
+    const std::string token = SessionToken(request);
+    if (!token.empty()) FServer.Store().RevokeToken(token);
+    response.set_header("Set-Cookie", SessionCookie + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Lax");
+    response.set_redirect("/signin");
 }
 
 void TWebRoutes::AskSignIn(const httplib::Request& request, httplib::Response& response) {

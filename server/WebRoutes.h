@@ -27,7 +27,9 @@ private:
     void QrCode(const httplib::Request& request, httplib::Response& response);
     void Download(const httplib::Request& request, httplib::Response& response);
 
-    // The user of the browser's session cookie, if any.
+    void SignOut(const httplib::Request& request, httplib::Response& response);
+    // The token in the browser's session cookie (empty without one), and its user.
+    static std::string SessionToken(const httplib::Request& request);
     std::optional<TUserRow> SessionUser(const httplib::Request& request);
     // Sends the browser to the sign-in page, which brings it back to this request's address.
     void AskSignIn(const httplib::Request& request, httplib::Response& response);

@@ -72,6 +72,11 @@ TEST_F(WebRoutesTest, PublishedPrototypeIsServedToSignedInMembers) {
     TVeltTestClient bob = Client();
     bob.Cookie = "velt_session=" + BobToken;
     EXPECT_EQ(bob.Get(root + "/").Status, 404);
+
+    // Signing out ends the session's token.
+    alice.Get("/signout");
+    EXPECT_EQ(alice.Get(root + "/").Status, 302);
+    EXPECT_NE(Client(AliceToken).Api("team").Code(), 0);
 }
 
 TEST_F(WebRoutesTest, AccountAndHelpPagesAnswer) {
