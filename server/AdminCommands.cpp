@@ -22,9 +22,10 @@ const std::vector<TCommand> Commands = {
     {"serve",
      "velt-server serve --data DIR [--listen HOST:PORT] [--tls-cert FILE --tls-key FILE] [--max-package-mb "
      "N]\n"
-     "                  [--plugin-installer FILE --plugin-version VERSION [--plugin-stars 1|3|5]]\n"
+     "                  [--plugin-installer FILE --plugin-version VERSION [--plugin-stars 1|3|5]] [--quiet]\n"
      "  Serves the API under /apiforapp/v1/ and the web pages (default --listen 127.0.0.1:8700).\n"
-     "  The request signing key comes from ZANTHERA_SIGNING_KEY (built-in default when unset).",
+     "  The request signing key comes from ZANTHERA_SIGNING_KEY (built-in default when unset).\n"
+     "  Each request is logged on standard error (method, path, status, time) unless --quiet is given.",
      {"data", "listen", "tls-cert", "tls-key", "max-package-mb", "plugin-installer", "plugin-version",
       "plugin-stars", "quiet"}},
     {"add-user",
