@@ -374,6 +374,27 @@ TEST_F(HttpRequestTest, DestroyingTheOwnerCancelsTheRequest) {
     EXPECT_EQ(calls, 0);
 }
 
+TEST_F(HttpRequestTest, AbortAllRequestCancelsEveryRunningRequest) {
+    Peer.Answer([](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        response.set_content("late", "text/plain");
+    });
+    int calls = 0;
+    std::vector<std::weak_ptr<THttpRequest>> requests;
+    for (int i = 0; i < 3; ++i) {
+        auto request = THttpRequest::Create(Peer.Url("/abort"));
+        request->SetSuccessProc([&](const QString&) { ++calls; });
+        request->SetFailProc([&](THttpError) { ++calls; });
+        request->Start();
+        requests.push_back(request);
+    }
+    ASSERT_TRUE(WaitFor([&] { return Peer.Requests().size() == 3; }));
+    NetworkServiceGroup().AbortAllRequest();
+    for (const auto& weak : requests)
+        EXPECT_TRUE(WaitReleased(weak));
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(HttpRequestTest, AThrowingCallbackIsLoggedAndTheRequestStillEnds) {
     auto request = THttpRequest::Create(Peer.Url("/throw"));
     request->SetOnLoadSuccess([](const QString&) { throw std::runtime_error("callback broke"); });
