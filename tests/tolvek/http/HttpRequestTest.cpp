@@ -44,6 +44,15 @@ protected:
         EXPECT_TRUE(WaitReleased(weak));
         return *outcome;
     }
+
+    // The peer answers "late" only once the flag is set.
+    void HoldAnswersUntil(const std::atomic<bool>& answer) {
+        Peer.Answer([this, &answer](const httplib::Request&, httplib::Response& response) {
+            while (!answer && !Peer.Stopping())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            response.set_content("late", "text/plain");
+        });
+    }
 };
 
 // The decoded query of the last request, as the service would read it.
@@ -355,10 +364,8 @@ TEST_F(HttpRequestTest, CancelWhileTheReplyArrivesDeliversNothing) {
 }
 
 TEST_F(HttpRequestTest, DestroyingTheOwnerCancelsTheRequest) {
-    Peer.Answer([](const httplib::Request&, httplib::Response& response) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        response.set_content("late", "text/plain");
-    });
+    std::atomic<bool> answer = false;
+    HoldAnswersUntil(answer);
     auto owner = std::make_unique<QObject>();
     auto request = THttpRequest::Create(Peer.Url("/owned"));
     int calls = 0;
@@ -370,15 +377,14 @@ TEST_F(HttpRequestTest, DestroyingTheOwnerCancelsTheRequest) {
     request.reset();
     ASSERT_TRUE(WaitFor([&] { return Peer.Requests().size() == 1; })); // the peer now holds its answer back
     owner.reset();
+    answer = true;
     EXPECT_TRUE(WaitReleased(weak));
     EXPECT_EQ(calls, 0);
 }
 
 TEST_F(HttpRequestTest, AbortAllRequestCancelsEveryRunningRequest) {
-    Peer.Answer([](const httplib::Request&, httplib::Response& response) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        response.set_content("late", "text/plain");
-    });
+    std::atomic<bool> answer = false;
+    HoldAnswersUntil(answer);
     int calls = 0;
     std::vector<std::weak_ptr<THttpRequest>> requests;
     for (int i = 0; i < 3; ++i) {
@@ -390,6 +396,7 @@ TEST_F(HttpRequestTest, AbortAllRequestCancelsEveryRunningRequest) {
     }
     ASSERT_TRUE(WaitFor([&] { return Peer.Requests().size() == 3; }));
     NetworkServiceGroup().AbortAllRequest();
+    answer = true;
     for (const auto& weak : requests)
         EXPECT_TRUE(WaitReleased(weak));
     EXPECT_EQ(calls, 0);
