@@ -382,6 +382,27 @@ TEST_F(HttpRequestTest, DestroyingTheOwnerCancelsTheRequest) {
     EXPECT_EQ(calls, 0);
 }
 
+TEST_F(HttpRequestTest, ACallbackThatDestroysTheOwnerEndsTheDeliverySafely) {
+    auto owner = std::make_unique<QObject>();
+    auto request = THttpRequest::Create(Peer.Url("/closing"));
+    request->AddFreeNotifySelf(owner.get());
+    bool eventRan = false;
+    int procs = 0;
+    // The view that owns the request closes itself from the callback; the callback's own state
+    // must survive the cancel that this causes.
+    request->SetOnLoadSuccess([&, state = std::string(64, 'v')](const QString&) {
+        owner.reset();
+        eventRan = state == std::string(64, 'v');
+    });
+    request->SetSuccessProc([&](const QString&) { ++procs; });
+    const std::weak_ptr<THttpRequest> weak = request;
+    request->Start();
+    request.reset();
+    EXPECT_TRUE(WaitReleased(weak));
+    EXPECT_TRUE(eventRan);
+    EXPECT_EQ(procs, 0);
+}
+
 TEST_F(HttpRequestTest, AbortAllRequestCancelsEveryRunningRequest) {
     std::atomic<bool> answer = false;
     HoldAnswersUntil(answer);
