@@ -58,7 +58,7 @@ void TBaseRequest::Start() {
     const auto self = shared_from_this();
     NetworkServiceGroup().Register(self);
     NetworkServiceGroup().BeforeRequest(*this);
-    if (FIsWorking || FStarted.exchange(true)) return;
+    if (FStarted.exchange(true)) return;
     if (FRequestMode == TRequestMode::dmSynchronize)
         Run();
     else
@@ -70,6 +70,8 @@ void TBaseRequest::Run() {
         DoExecute();
     } catch (const std::exception& error) {
         TLogger::GetInstance().Error(QStringLiteral("Request failed: ") + QString::fromUtf8(error.what()));
+    } catch (...) {
+        TLogger::GetInstance().Error(QStringLiteral("Request failed with an unknown error."));
     }
     DoFinish();
 }

@@ -4,7 +4,6 @@
 #include "Request.h"
 
 #include <QMetaObject>
-#include <QPointer>
 #include <atomic>
 #include <functional>
 #include <memory>

@@ -112,17 +112,23 @@ void TDownloader::DoCancel() {
     FOnCompleteProc = nullptr;
 }
 
+// Copies first: a callback may cancel the transfer (directly or by destroying its owner), which
+// clears the callbacks while one of them runs; the callable then no longer runs either.
 void TDownloader::DispatchComplete() {
     Deliver([this] {
-        if (FOnComplete) FOnComplete(*this);
-        if (FOnCompleteProc) FOnCompleteProc();
+        const TCompleteEvent event = FOnComplete;
+        const std::function<void()> proc = FOnCompleteProc;
+        if (event) event(*this);
+        if (proc && !IsCancel()) proc();
     });
 }
 
 void TDownloader::DispatchFailed() {
     Deliver([this] {
-        if (FOnFailed) FOnFailed(*this);
-        if (FOnFailedProc) FOnFailedProc();
+        const TFailedEvent event = FOnFailed;
+        const std::function<void()> proc = FOnFailedProc;
+        if (event) event(*this);
+        if (proc && !IsCancel()) proc();
     });
 }
 
@@ -132,7 +138,9 @@ void TDownloader::DispatchProgress(int percent) {
         if (!FOnProgress && !FOnProgressProc) return;
     }
     Deliver([this, percent] {
-        if (FOnProgress) FOnProgress(*this, percent);
-        if (FOnProgressProc) FOnProgressProc(percent);
+        const TProgressEvent event = FOnProgress;
+        const TDownloadProgress proc = FOnProgressProc;
+        if (event) event(*this, percent);
+        if (proc && !IsCancel()) proc(percent);
     });
 }

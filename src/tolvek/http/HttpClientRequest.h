@@ -5,8 +5,8 @@
 #include "Request.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>

@@ -138,17 +138,23 @@ void THttpRequest::DoCancel() {
     FFailProc = nullptr;
 }
 
+// Copies first: a callback may cancel the request (directly or by destroying its owner), which
+// clears the callbacks while one of them runs; the callable then no longer runs either.
 void THttpRequest::DispatchSuccess(const QString& reply) {
     Deliver([&] {
-        if (FOnLoadSuccess) FOnLoadSuccess(reply);
-        if (FSuccessProc) FSuccessProc(reply);
+        const TOnLoadSuccess event = FOnLoadSuccess;
+        const TOnLoadSuccess proc = FSuccessProc;
+        if (event) event(reply);
+        if (proc && !IsCancel()) proc(reply);
     });
 }
 
 void THttpRequest::DispatchError(THttpError error) {
     Deliver([&] {
-        if (FOnLoadFailed) FOnLoadFailed(error);
-        if (FFailProc) FFailProc(error);
+        const TOnLoadFailed event = FOnLoadFailed;
+        const TOnLoadFailed proc = FFailProc;
+        if (event) event(error);
+        if (proc && !IsCancel()) proc(error);
     });
 }
 

@@ -44,6 +44,15 @@ protected:
         EXPECT_TRUE(WaitReleased(weak));
         return *outcome;
     }
+
+    // The peer answers "late" only once the flag is set.
+    void HoldAnswersUntil(const std::atomic<bool>& answer) {
+        Peer.Answer([this, &answer](const httplib::Request&, httplib::Response& response) {
+            while (!answer && !Peer.Stopping())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            response.set_content("late", "text/plain");
+        });
+    }
 };
 
 // The decoded query of the last request, as the service would read it.
@@ -355,10 +364,8 @@ TEST_F(HttpRequestTest, CancelWhileTheReplyArrivesDeliversNothing) {
 }
 
 TEST_F(HttpRequestTest, DestroyingTheOwnerCancelsTheRequest) {
-    Peer.Answer([](const httplib::Request&, httplib::Response& response) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        response.set_content("late", "text/plain");
-    });
+    std::atomic<bool> answer = false;
+    HoldAnswersUntil(answer);
     auto owner = std::make_unique<QObject>();
     auto request = THttpRequest::Create(Peer.Url("/owned"));
     int calls = 0;
@@ -370,7 +377,49 @@ TEST_F(HttpRequestTest, DestroyingTheOwnerCancelsTheRequest) {
     request.reset();
     ASSERT_TRUE(WaitFor([&] { return Peer.Requests().size() == 1; })); // the peer now holds its answer back
     owner.reset();
+    answer = true;
     EXPECT_TRUE(WaitReleased(weak));
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(HttpRequestTest, ACallbackThatDestroysTheOwnerEndsTheDeliverySafely) {
+    auto owner = std::make_unique<QObject>();
+    auto request = THttpRequest::Create(Peer.Url("/closing"));
+    request->AddFreeNotifySelf(owner.get());
+    bool eventRan = false;
+    int procs = 0;
+    // The view that owns the request closes itself from the callback; the callback's own state
+    // must survive the cancel that this causes.
+    request->SetOnLoadSuccess([&, state = std::string(64, 'v')](const QString&) {
+        owner.reset();
+        eventRan = state == std::string(64, 'v');
+    });
+    request->SetSuccessProc([&](const QString&) { ++procs; });
+    const std::weak_ptr<THttpRequest> weak = request;
+    request->Start();
+    request.reset();
+    EXPECT_TRUE(WaitReleased(weak));
+    EXPECT_TRUE(eventRan);
+    EXPECT_EQ(procs, 0);
+}
+
+TEST_F(HttpRequestTest, AbortAllRequestCancelsEveryRunningRequest) {
+    std::atomic<bool> answer = false;
+    HoldAnswersUntil(answer);
+    int calls = 0;
+    std::vector<std::weak_ptr<THttpRequest>> requests;
+    for (int i = 0; i < 3; ++i) {
+        auto request = THttpRequest::Create(Peer.Url("/abort"));
+        request->SetSuccessProc([&](const QString&) { ++calls; });
+        request->SetFailProc([&](THttpError) { ++calls; });
+        request->Start();
+        requests.push_back(request);
+    }
+    ASSERT_TRUE(WaitFor([&] { return Peer.Requests().size() == 3; }));
+    NetworkServiceGroup().AbortAllRequest();
+    answer = true;
+    for (const auto& weak : requests)
+        EXPECT_TRUE(WaitReleased(weak));
     EXPECT_EQ(calls, 0);
 }
 
