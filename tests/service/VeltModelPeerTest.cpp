@@ -2,6 +2,8 @@
 #include "accounts/AppOptions.h"
 #include "language/LanguageManager.h"
 #include "service/VeltModel.h"
+#include "tolvek/http/BaseRequest.h"
+#include "tolvek/http/NetworkServiceGroup.h"
 #include "tolvek/http/ParamHeaders.h"
 #include "tolvek/http/Signature.h"
 
@@ -168,6 +170,23 @@ TEST_F(VeltModelPeerTest, RefusalsCarryTheServiceMessageAndFailuresTheFixedText)
         EXPECT_EQ(error, c.Expected);
         EXPECT_EQ(Model.Token(), "tok-1"); // a failed sign-in keeps the token
     }
+}
+
+TEST_F(VeltModelPeerTest, TimeOutGivesTheFixedTextOfTheCall) {
+    Peer.Answer([this](const httplib::Request&, httplib::Response& response) {
+        for (int i = 0; i < 100 && !Peer.Stopping(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        response.set_content(R"({"code":0,"payload":[]})", "application/json");
+    });
+    // Every request about to start passes the registry's hook: shorten the read time-out there.
+    NetworkServiceGroup().RegisterCallback([](TBaseRequest& request) { request.SetReadTimeout(300); });
+    QString error;
+    Model.LoadTeams([&](const TTeamList&) { error = "succeeded"; },
+                    [&](const QString& text) { error = text; });
+    const bool answered = QTest::qWaitFor([&] { return !error.isEmpty(); }, 20000);
+    NetworkServiceGroup().RegisterCallback(nullptr);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(error, "Failed to fetch team data.");
 }
 
 TEST_F(VeltModelPeerTest, UnreachableServiceGivesTheFixedTextOfEachCall) {
