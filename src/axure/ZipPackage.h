@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+struct zip;
+
+// A ZIP package being written: entries deflated, names in UTF-8 with "/" separators. The archive goes
+// to a temporary file beside the target and only Commit moves it into place, so a failed build never
+// leaves a half-written package under the target's name.
+class TZipPackage {
+public:
+    // Starts an empty package for the file; throws ETolvekError when its folder cannot take it.
+    explicit TZipPackage(const QString& fileName);
+    ~TZipPackage();
+    TZipPackage(const TZipPackage&) = delete;
+    TZipPackage& operator=(const TZipPackage&) = delete;
+
+    // Adds the entry, replacing one of the same name.
+    void Put(const QString& name, const QByteArray& content);
+    // Adds the entry unless one of that name exists.
+    void Add(const QString& name, const QByteArray& content);
+    // Writes the archive to the temporary file and returns its path (Commit renames it into place).
+    QString Close();
+    // Replaces the target with the closed archive.
+    void Commit();
+
+    // Replaces (or adds) one entry of an existing archive file.
+    static void ReplaceEntry(const QString& fileName, const QString& name, const QByteArray& content);
+
+private:
+    void Store(const QString& name, const QByteArray& content, bool replace);
+
+    QString FFileName;
+    QString FTempName;
+    zip* FArchive = nullptr;
+};
