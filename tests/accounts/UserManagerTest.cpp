@@ -116,7 +116,9 @@ TEST_F(UserManagerTest, TokenOnlyAccountSignsInAgainByToken) {
         const auto failure = Run([&](auto ok, auto fail) { manager.LoginRequest(account, ok, fail); });
         EXPECT_EQ(!failure.has_value(), c.Succeeds)
             << c.Password.toStdString() << "/" << c.Token.toStdString();
-        if (c.Succeeds) EXPECT_EQ(account->Token(), VeltModel().Token());
+        if (c.Succeeds) {
+            EXPECT_EQ(account->Token(), VeltModel().Token());
+        }
     }
 }
 

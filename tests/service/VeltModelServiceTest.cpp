@@ -249,7 +249,8 @@ TEST_F(VeltModelServiceTest, UpdateCheckLevels) {
                                  [&](const QString& t) { text = t, done = true; });
         ASSERT_TRUE(Await(done));
         EXPECT_EQ(level, c.Level) << text.toStdString();
-        if (c.Level != TPluginUpdateType::utNone)
+        if (c.Level != TPluginUpdateType::utNone) {
             EXPECT_EQ(text, Host.Base() + "/download/ZantheraCloudSetup.exe");
+        }
     }
 }
