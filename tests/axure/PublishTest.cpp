@@ -110,12 +110,13 @@ protected:
         prototype->ID = QString::fromStdString(Host.Home);
         model.SetCurrentPrototype(prototype);
         Folder = Temp.filePath("shop");
+        Log->SetName("capture");
         TLogger::GetInstance().AddAppender(Log);
     }
 
     void TearDown() override {
         TLogger::GetInstance().GetAllAppenders().Delete(Log->GetName());
-        Preview.Stop();
+        Preview.reset();
         FreeVeltModel();
     }
 
@@ -135,7 +136,7 @@ protected:
         worker->OnErrorEvent = [&](const QString& message) { outcome.Error = message, ended = true; };
         if (tweak)
             tweak(*worker, outcome);
-        worker->StartWorker(Preview.Root());
+        worker->StartWorker(QStringLiteral("http://127.0.0.1:%1").arg(Port));
         EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 120000));
         return outcome;
     }
@@ -148,13 +149,20 @@ protected:
     TVeltServiceHost Host;
     QTemporaryDir Temp;
     QString Folder;
-    TPreviewProcess Preview;
+    // Serves the folder on a free port.
+    void StartPreview(const QStringList& arguments = {}) {
+        Port = FreePortRange(1);
+        Preview = std::make_unique<TPreviewProcess>(Folder, Port, arguments);
+    }
+
+    int Port = 0;
+    std::unique_ptr<TPreviewProcess> Preview;
     std::shared_ptr<TLogCapture> Log = std::make_shared<TLogCapture>();
 };
 
 TEST_F(PublishTest, FullThenNothingThenPatchOfAMutatedGeneration) {
-    TPreviewProcess::Generate({"--out", Folder, "--pages", "12", "--seed", "7"});
-    Preview.Start(Folder, {"--file-name", "Shop"});
+    RunAxureGen({"--out", Folder, "--pages", "12", "--seed", "7"});
+    StartPreview({"--file-name", "Shop"});
 
     const TOutcome full = Publish();
     ASSERT_EQ(full.Result, "key_upload_success") << full.Error.toStdString();
@@ -174,7 +182,7 @@ TEST_F(PublishTest, FullThenNothingThenPatchOfAMutatedGeneration) {
     EXPECT_TRUE(again.TaskKey.isEmpty());
 
     const QString changes =
-        TPreviewProcess::Generate({"mutate", "--dir", Folder, "--change", "2", "--add", "1", "--remove", "1", "--seed", "3"});
+        RunAxureGen({"mutate", "--dir", Folder, "--change", "2", "--add", "1", "--remove", "1", "--seed", "3"});
     QStringList crawled, removed;
     for (const QString& line : changes.split('\n', Qt::SkipEmptyParts)) {
         const QString name = line.section(": ", 1);
@@ -202,10 +210,10 @@ TEST_F(PublishTest, FullThenNothingThenPatchOfAMutatedGeneration) {
 }
 
 TEST_F(PublishTest, PatchWithoutTheStoredPackageIsSentFull) {
-    TPreviewProcess::Generate({"--out", Folder, "--pages", "6", "--cjk"});
-    Preview.Start(Folder);
+    RunAxureGen({"--out", Folder, "--pages", "6", "--cjk"});
+    StartPreview();
     ASSERT_EQ(Publish().Result, "key_upload_success");
-    TPreviewProcess::Generate({"mutate", "--dir", Folder, "--change", "1"});
+    RunAxureGen({"mutate", "--dir", Folder, "--change", "1"});
     ASSERT_TRUE(QFile::remove(TAxureCacheManager::UploadZipFile(PrototypeID())));
 
     const TOutcome outcome = Publish();
@@ -216,10 +224,10 @@ TEST_F(PublishTest, PatchWithoutTheStoredPackageIsSentFull) {
 }
 
 TEST_F(PublishTest, ChineseNamesArePatchedToo) {
-    TPreviewProcess::Generate({"--out", Folder, "--pages", "8", "--cjk", "--seed", "5"});
-    Preview.Start(Folder);
+    RunAxureGen({"--out", Folder, "--pages", "8", "--cjk", "--seed", "5"});
+    StartPreview();
     ASSERT_EQ(Publish().Result, "key_upload_success");
-    TPreviewProcess::Generate({"mutate", "--dir", Folder, "--change", "2", "--add", "1", "--remove", "1"});
+    RunAxureGen({"mutate", "--dir", Folder, "--change", "2", "--add", "1", "--remove", "1"});
     const TOutcome patch = Publish();
     ASSERT_EQ(patch.Result, "key_upload_success") << patch.Error.toStdString();
     EXPECT_TRUE(patch.Partial);
@@ -227,12 +235,12 @@ TEST_F(PublishTest, ChineseNamesArePatchedToo) {
 }
 
 TEST_F(PublishTest, PreviewThatStopsDuringHashingEndsInTheErrorEvent) {
-    TPreviewProcess::Generate({"--out", Folder, "--pages", "6"});
-    Preview.Start(Folder);
+    RunAxureGen({"--out", Folder, "--pages", "6"});
+    StartPreview();
     const TOutcome outcome = Publish([&](TAxureWorker& worker, TOutcome&) {
         worker.OnProgressEvent = [&](const QString& stage, int percent, const QString&) {
             if (stage == "stage_checking" && percent > 0)
-                Preview.Stop(); // the worker waits for this handler, then fetches the next page
+                Preview.reset(); // the worker waits for this handler, then fetches the next page
         };
     });
     EXPECT_TRUE(outcome.Result.isEmpty());
@@ -247,8 +255,8 @@ TEST_F(PublishTest, PreviewThatStopsDuringHashingEndsInTheErrorEvent) {
 TEST_F(PublishTest, TaskThatFailsGivesItsMessage) {
     Host.Restart([](TServerOptions& options) { options.MaxPackageBytes = 2000; });
     VeltModel().InitServiceURLs(Host.Base());
-    TPreviewProcess::Generate({"--out", Folder, "--pages", "4"});
-    Preview.Start(Folder);
+    RunAxureGen({"--out", Folder, "--pages", "4"});
+    StartPreview();
     const TOutcome outcome = Publish();
     EXPECT_TRUE(outcome.Result.isEmpty());
     EXPECT_FALSE(outcome.TaskKey.isEmpty());

@@ -4,21 +4,28 @@
 #include <QString>
 #include <QStringList>
 
-// axure-gen and axure-preview for tests: prototypes written into a folder, and a preview server on a
-// free loopback port serving one. The binaries' paths come from the build (ZAN_AXURE_GEN,
-// ZAN_AXURE_PREVIEW).
+// An axure-preview process serving a prototype folder on one loopback port, stopped on destruction.
 class TPreviewProcess {
 public:
-    ~TPreviewProcess() { Stop(); }
+    // Starts axure-preview with these arguments after "--dir dir --port port" and waits until the port
+    // answers; the test fails (gtest) when it does not.
+    TPreviewProcess(const QString& dir, int port, const QStringList& arguments);
+    ~TPreviewProcess();
+    TPreviewProcess(const TPreviewProcess&) = delete;
+    TPreviewProcess& operator=(const TPreviewProcess&) = delete;
 
-    // Runs axure-gen with the arguments; returns its standard output. Throws on failure.
-    static QString Generate(const QStringList& arguments);
-    // Starts axure-preview --dir folder --port 0 (plus the extra arguments); returns the port.
-    int Start(const QString& folder, const QStringList& extra = {});
-    void Stop();
-    QString Root() const { return QStringLiteral("http://127.0.0.1:%1").arg(FPort); }
+    qint64 Pid() const { return FProcess.processId(); }
 
 private:
     QProcess FProcess;
-    int FPort = 0;
 };
+
+// The first of `count` consecutive loopback ports that nothing listens on, picked at random below the
+// ephemeral range so that parallel test runs rarely meet.
+int FreePortRange(int count);
+
+// A prototype made by axure-gen in a fresh folder of the test's Home, made once per test program.
+QString GeneratedPrototype();
+
+// Runs axure-gen with the arguments and returns what it printed; the test fails when it fails.
+QString RunAxureGen(const QStringList& arguments);
