@@ -250,9 +250,11 @@ void TPackageWorker::Publish(const TTaskRow& task) {
                 "The package entry \"" + name +
                 "\" is damaged or could not be written: check the disk and upload again.");
     }
+    // A removed page takes its page file, its page data folder and its pictures with it.
     for (const auto& page : deletedPages) {
         fs::remove(staging / fs::u8path(page + ".html"));
         fs::remove_all(staging / "files" / fs::u8path(page));
+        fs::remove_all(staging / "images" / fs::u8path(page));
     }
 
     // Swap the folders; should the second rename fail, the old files go back in place.

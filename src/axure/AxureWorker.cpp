@@ -24,7 +24,9 @@ struct TAxureWorker::TRun {
 };
 
 namespace {
-QString UploadFailedText() { return ZanMessage(TZanMessageID::msgUploadFailed); }
+QString UploadFailedText() {
+    return ZanMessage(TZanMessageID::msgUploadFailed);
+}
 } // namespace
 
 TAxureWorker::TAxureWorker(QObject* owner)
@@ -68,18 +70,15 @@ void TAxureWorker::DoAxureCheck(const TRunPtr& run) {
         projectID = model.CurrentProject()->ID;
         prototypeID = model.CurrentPrototype()->ID;
     });
-    if (!alive)
-        return;
+    if (!alive) return;
     QString pageClientHash, baseHash;
     try {
         TAxureCacheManager& cache = AxureCacheManager();
         cache.TempProject().Clear();
         cache.TempProject().ProjectID = prototypeID;
-        if (const TAxurePrototype* stored = cache.GetPrototypeByID(prototypeID))
-            baseHash = stored->BaseHash;
+        if (const TAxurePrototype* stored = cache.GetPrototypeByID(prototypeID)) baseHash = stored->BaseHash;
         Dispatch(run, [&](TAxureWorker&) {
-            if (!baseHash.isEmpty())
-                model.CurrentPrototype()->BaseHash = baseHash;
+            if (!baseHash.isEmpty()) model.CurrentPrototype()->BaseHash = baseHash;
             baseHash = model.CurrentPrototype()->BaseHash;
         });
         pageClientHash = TPageHasher(run->Resolver.RootAddress, progress).GetPageClientHash();
@@ -90,10 +89,10 @@ void TAxureWorker::DoAxureCheck(const TRunPtr& run) {
 
     std::optional<TCheckPageHashType> mode;
     QString checkError;
-    model.CheckPageHash(projectID, prototypeID, baseHash, pageClientHash, [&](TCheckPageHashType m) { mode = m; },
-                        [&](const QString& message) { checkError = message; });
-    if (!mode)
-        return DispatchErrorEvent(run, checkError);
+    model.CheckPageHash(
+        projectID, prototypeID, baseHash, pageClientHash, [&](TCheckPageHashType m) { mode = m; },
+        [&](const QString& message) { checkError = message; });
+    if (!mode) return DispatchErrorEvent(run, checkError);
     if (*mode == TCheckPageHashType::phNoUpload)
         return DispatchEndEvent(run, QStringLiteral("key_none_update"));
 
@@ -106,7 +105,9 @@ void TAxureWorker::DoAxureCheck(const TRunPtr& run) {
             package = {builder.BuildFullPackage(), false, QString()};
         else
             package = builder.BuildUpdatePackage();
-        Dispatch(run, [&](TAxureWorker& worker) { worker.DoUploadZip(package.Path, package.Partial, package.DeletedPages); });
+        Dispatch(run, [&](TAxureWorker& worker) {
+            worker.DoUploadZip(package.Path, package.Partial, package.DeletedPages);
+        });
     } catch (const std::exception& e) {
         fail(e);
     }
@@ -120,22 +121,18 @@ void TAxureWorker::DoUploadZip(const QString& fileName, bool isPartialUpdate, co
         model.CurrentProject()->ID, model.CurrentPrototype()->ID, model.CurrentPrototype()->BaseHash,
         FPageClientHash, fileName, deletedPages, isPartialUpdate,
         [self, run](int percent) {
-            if (self)
-                self->DispatchProgressEvent(run, QStringLiteral("stage_upload"), percent, QString());
+            if (self) self->DispatchProgressEvent(run, QStringLiteral("stage_upload"), percent, QString());
         },
         [self, run, isPartialUpdate](const QString& response) {
-            if (!self)
-                return;
+            if (!self) return;
             const auto reply = JsonReader::Parse(response);
-            if (!reply)
-                return self->DispatchErrorEvent(run, UploadFailedText());
+            if (!reply) return self->DispatchErrorEvent(run, UploadFailedText());
             if (JsonReader::Int(*reply, "code") != 0 || JsonReader::Member(*reply, "payload").is_null())
                 return self->DispatchErrorEvent(run, JsonReader::String(*reply, "message"));
             self->StartPolling(JsonReader::String(*reply, "payload.taskKey"), isPartialUpdate);
         },
         [self, run] {
-            if (self)
-                self->DispatchErrorEvent(run, UploadFailedText());
+            if (self) self->DispatchErrorEvent(run, UploadFailedText());
         });
 }
 
@@ -144,10 +141,8 @@ void TAxureWorker::StartPolling(const QString& taskKey, bool isPartialUpdate) {
     prototype.TaskKey = taskKey;
     prototype.IsPartialUpdate = isPartialUpdate;
     QPointer<TAxureWorker> self(this);
-    if (OnTaskKeyEvent)
-        OnTaskKeyEvent(taskKey, isPartialUpdate);
-    if (self && !FPollingTimer->isActive())
-        FPollingTimer->start();
+    if (OnTaskKeyEvent) OnTaskKeyEvent(taskKey, isPartialUpdate);
+    if (self && !FPollingTimer->isActive()) FPollingTimer->start();
 }
 
 void TAxureWorker::StopPolling() {
@@ -169,9 +164,9 @@ void TAxureWorker::DoPollingTimer() {
             if (!self || !self->FPollingTimer->isActive())
                 return; // an answer that overlapped the one that ended the polling
             if (state == TCheckUploadZipTaskType::ztProcessing) {
-                self->DispatchProgressEvent(run, QStringLiteral("stage_polling"), self->FPollingTag, QString());
-                if (self)
-                    ++self->FPollingTag;
+                self->DispatchProgressEvent(run, QStringLiteral("stage_polling"), self->FPollingTag,
+                                            QString());
+                if (self) ++self->FPollingTag;
                 return;
             }
             self->StopPolling();
@@ -179,15 +174,15 @@ void TAxureWorker::DoPollingTimer() {
             try {
                 TPackageBuilder::FinishUpload(prototype.ID, prototype.IsPartialUpdate, prototype.BaseHash);
             } catch (const std::exception& e) {
-                TLogger::GetInstance().Error(QStringLiteral("DoAxureThreadWorker ") + QString::fromUtf8(e.what()));
+                TLogger::GetInstance().Error(QStringLiteral("DoAxureThreadWorker ") +
+                                             QString::fromUtf8(e.what()));
                 return self->DispatchErrorEvent(run, QString::fromUtf8(e.what()));
             }
             self->FPageClientHash.clear();
             self->DispatchEndEvent(run, QStringLiteral("key_upload_success"));
         },
         [self, run](const QString& message) {
-            if (!self || !self->FPollingTimer->isActive())
-                return;
+            if (!self || !self->FPollingTimer->isActive()) return;
             self->StopPolling();
             self->DispatchErrorEvent(run, message);
         });
@@ -195,23 +190,20 @@ void TAxureWorker::DoPollingTimer() {
 
 void TAxureWorker::Dispatch(const TRunPtr& run, const std::function<void(TAxureWorker&)>& call) {
     RunOnInterfaceThread([&] {
-        if (run->Worker)
-            call(*run->Worker);
+        if (run->Worker) call(*run->Worker);
     });
 }
 
 void TAxureWorker::DispatchStartEvent(const TRunPtr& run) {
     Dispatch(run, [](TAxureWorker& worker) {
-        if (worker.OnStartEvent)
-            worker.OnStartEvent();
+        if (worker.OnStartEvent) worker.OnStartEvent();
     });
 }
 
 void TAxureWorker::DispatchProgressEvent(const TRunPtr& run, const QString& stage, int percent,
                                          const QString& message) {
     Dispatch(run, [&](TAxureWorker& worker) {
-        if (worker.OnProgressEvent)
-            worker.OnProgressEvent(stage, percent, message);
+        if (worker.OnProgressEvent) worker.OnProgressEvent(stage, percent, message);
     });
 }
 
@@ -219,21 +211,18 @@ void TAxureWorker::DispatchBaseHashEvent(const TRunPtr& run, const QString& base
     Dispatch(run, [&](TAxureWorker& worker) {
         // The upload that follows sends the current prototype's base hash.
         VeltModel().CurrentPrototype()->BaseHash = baseHash;
-        if (worker.OnBaseHashEvent)
-            worker.OnBaseHashEvent(baseHash);
+        if (worker.OnBaseHashEvent) worker.OnBaseHashEvent(baseHash);
     });
 }
 
 void TAxureWorker::DispatchEndEvent(const TRunPtr& run, const QString& resultKey) {
     Dispatch(run, [&](TAxureWorker& worker) {
-        if (worker.OnEndEvent)
-            worker.OnEndEvent(resultKey);
+        if (worker.OnEndEvent) worker.OnEndEvent(resultKey);
     });
 }
 
 void TAxureWorker::DispatchErrorEvent(const TRunPtr& run, const QString& message) {
     Dispatch(run, [&](TAxureWorker& worker) {
-        if (worker.OnErrorEvent)
-            worker.OnErrorEvent(message);
+        if (worker.OnErrorEvent) worker.OnErrorEvent(message);
     });
 }

@@ -18,7 +18,8 @@ class QTimer;
 class TAxureWorker : public QObject {
     Q_OBJECT
 public:
-    using TWorkerProgressEvent = std::function<void(const QString& stage, int percent, const QString& message)>;
+    using TWorkerProgressEvent =
+        std::function<void(const QString& stage, int percent, const QString& message)>;
     using TWorkerEndEvent = std::function<void(const QString& resultKey)>;
     using TWorkerEvent = std::function<void(const QString& message)>;
 
@@ -49,7 +50,8 @@ private:
     // is gone.
     static void Dispatch(const TRunPtr& run, const std::function<void(TAxureWorker&)>& call);
     static void DispatchStartEvent(const TRunPtr& run);
-    static void DispatchProgressEvent(const TRunPtr& run, const QString& stage, int percent, const QString& message);
+    static void DispatchProgressEvent(const TRunPtr& run, const QString& stage, int percent,
+                                      const QString& message);
     static void DispatchBaseHashEvent(const TRunPtr& run, const QString& baseHash);
     static void DispatchEndEvent(const TRunPtr& run, const QString& resultKey);
     static void DispatchErrorEvent(const TRunPtr& run, const QString& message);

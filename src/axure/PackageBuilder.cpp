@@ -4,6 +4,7 @@
 #include "AxureResolver.h"
 #include "URLContent.h"
 #include "ZipPackage.h"
+#include "tolvek/Errors.h"
 #include "tolvek/Logger.h"
 #include "tolvek/SystemUtils.h"
 
@@ -25,7 +26,9 @@ QByteArray ProjectInfo() {
     return info.data();
 }
 
-void DeleteStoredPackage(const QString& fileName) { DeleteFileIfExists(fileName, true); }
+void DeleteStoredPackage(const QString& fileName) {
+    DeleteFileIfExists(fileName, true);
+}
 
 } // namespace
 
@@ -56,8 +59,7 @@ QString TPackageBuilder::EntryName(const QString& address) const {
 }
 
 void TPackageBuilder::Report(int percent, const QString& message) const {
-    if (FProgress)
-        FProgress(QStringLiteral("stage_resource"), percent, message);
+    if (FProgress) FProgress(QStringLiteral("stage_resource"), percent, message);
 }
 
 QString TPackageBuilder::BuildFullPackage() {
@@ -98,11 +100,11 @@ QString TPackageBuilder::BuildFullPackage() {
     DeleteStoredPackage(target);
     QFile file(written);
     if (!file.open(QIODevice::ReadOnly))
-        throw ETolvekError(QStringLiteral("Cannot read the package %1 back: %2").arg(written, file.errorString()));
+        throw ETolvekError(
+            QStringLiteral("Cannot read the package %1 back: %2").arg(written, file.errorString()));
     const QString baseHash = StreamMD5(file);
     file.close();
-    if (FBaseHash)
-        FBaseHash(baseHash);
+    if (FBaseHash) FBaseHash(baseHash);
     zip.Commit();
     return target;
 }
@@ -125,9 +127,11 @@ TPackageBuilder::TUpdatePackage TPackageBuilder::BuildUpdatePackage() {
             names.push_back(page.Name.toStdString());
         package.DeletedPages = QString::fromStdString(names.dump());
     }
-    zip.Put(QStringLiteral("data/document.js"), Fetch(FResolver.RootAddress + QStringLiteral("/data/document.js")));
+    zip.Put(QStringLiteral("data/document.js"),
+            Fetch(FResolver.RootAddress + QStringLiteral("/data/document.js")));
     Report(100, FetchingResources + QStringLiteral("1/1"));
-    zip.Put(QStringLiteral("data/styles.css"), Fetch(FResolver.RootAddress + QStringLiteral("/data/styles.css")));
+    zip.Put(QStringLiteral("data/styles.css"),
+            Fetch(FResolver.RootAddress + QStringLiteral("/data/styles.css")));
     Report(100, FetchingResources + QStringLiteral("2/2"));
     zip.Close();
     DeleteStoredPackage(target);
@@ -158,7 +162,8 @@ void TPackageBuilder::AddPageResources(TZipPackage& zip, const QString& name) {
     }
 }
 
-void TPackageBuilder::FinishUpload(const QString& prototypeID, bool isPartialUpdate, const QString& baseHash) {
+void TPackageBuilder::FinishUpload(const QString& prototypeID, bool isPartialUpdate,
+                                   const QString& baseHash) {
     if (isPartialUpdate)
         TZipPackage::ReplaceEntry(TAxureCacheManager::UploadZipFile(prototypeID), QStringLiteral("info.xml"),
                                   ProjectInfo());

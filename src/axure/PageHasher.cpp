@@ -50,8 +50,7 @@ QStringList TPageHasher::ExtractPageNames(const QString& documentJs) {
         const QChar c = documentJs[i];
         const bool quote = c == QLatin1Char('"') || c == QLatin1Char('\'');
         if (ended) {
-            if (value.contains(QStringLiteral(".html")))
-                names << value;
+            if (value.contains(QStringLiteral(".html"))) names << value;
             value.clear();
             inQuote = ended = false;
         } else if (inQuote) {
@@ -68,14 +67,12 @@ QStringList TPageHasher::ExtractPageNames(const QString& documentJs) {
 
 QString TPageHasher::RemoveTimeStamp(const QString& script) {
     const qsizetype start = script.indexOf(QStringLiteral("new Date("));
-    if (start < 0)
-        return script;
+    if (start < 0) return script;
     // Count from the character before "new Date(" up to the first ")" (not counted), never testing the
     // last two characters; then remove that many characters from "new Date(" on.
     qsizetype count = 0;
     for (qsizetype i = start - 1; i < script.size() - 2; ++i) {
-        if (i >= 0 && script[i] == QLatin1Char(')'))
-            break;
+        if (i >= 0 && script[i] == QLatin1Char(')')) break;
         ++count;
     }
     QString result = script;

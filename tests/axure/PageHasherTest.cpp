@@ -1,5 +1,6 @@
-#include "axure/PackageBuilder.h"
 #include "axure/PageHasher.h"
+
+#include "axure/PackageBuilder.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -29,8 +30,8 @@ TEST(PageHasher, TimeStampRemoval) {
         {"var d = new Date(1700000000000);\nx();", "var d = ;\nx();"},
         {"new Date(1)+tail;", "+tail;"},
         {"no stamp here", "no stamp here"},
-        {"a)new Date(5);", "a)new Date(5);"},           // a ")" just before: nothing removed
-        {"x = new Date(123", "x = 3"},                  // no ")": up to but excluding the last character
+        {"a)new Date(5);", "a)new Date(5);"}, // a ")" just before: nothing removed
+        {"x = new Date(123", "x = 3"},        // no ")": up to but excluding the last character
         {"a=new Date(1);b=new Date(2);", "a=;b=new Date(2);"}, // only the first one
     };
     for (const auto& c : cases)
@@ -42,8 +43,8 @@ TEST(PackageBuilder, ImageFilesByExtension) {
         QString Address;
         bool Image;
     } cases[] = {
-        {"http://127.0.0.1:32767/images/home/a.PNG", true},  {"http://127.0.0.1:32767/images/b.jpeg", true},
-        {"http://127.0.0.1:32767/resources/x.svg", true},    {"http://127.0.0.1:32767/favicon.ico", true},
+        {"http://127.0.0.1:32767/images/home/a.PNG", true},   {"http://127.0.0.1:32767/images/b.jpeg", true},
+        {"http://127.0.0.1:32767/resources/x.svg", true},     {"http://127.0.0.1:32767/favicon.ico", true},
         {"http://127.0.0.1:32767/files/home/data.js", false}, {"http://127.0.0.1:32767/home.html", false},
         {"http://127.0.0.1:32767/png/readme", false},
     };

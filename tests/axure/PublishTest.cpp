@@ -3,6 +3,7 @@
 #include "VeltStore.h"
 #include "axure/AxureCacheManager.h"
 #include "axure/AxureWorker.h"
+#include "axure/PageHasher.h"
 #include "language/LanguageManager.h"
 #include "service/VeltModel.h"
 #include "tolvek/AppUtils.h"
@@ -38,12 +39,35 @@ TFiles FilesUnder(const QString& folder) {
     return files;
 }
 
+// The paths that differ between the prototype on disk and the published one ("-" missing, "+" extra,
+// "~" changed); empty when equal. The preview names the prototype in the start page it serves, and a
+// page data script whose page did not change keeps its older time stamp on the service.
+QStringList Differences(const TFiles& expected, const TFiles& actual) {
+    const auto same = [](const QString& path, const QByteArray& a, const QByteArray& b) {
+        if (path == "start.html") return true;
+        if (path.endsWith("/data.js"))
+            return TPageHasher::RemoveTimeStamp(QString::fromUtf8(a)) ==
+                   TPageHasher::RemoveTimeStamp(QString::fromUtf8(b));
+        return a == b;
+    };
+    QStringList differences;
+    for (const auto& [path, content] : expected) {
+        const auto found = actual.find(path);
+        if (found == actual.end())
+            differences << "-" + path;
+        else if (!same(path, content, found->second))
+            differences << "~" + path;
+    }
+    for (const auto& [path, content] : actual)
+        if (!expected.count(path)) differences << "+" + path;
+    return differences;
+}
+
 std::set<QString> ZipEntries(const QString& fileName) {
     std::set<QString> names;
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &error);
-    if (!archive)
-        return names;
+    if (!archive) return names;
     for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
         names.insert(QString::fromUtf8(zip_get_name(archive, i, ZIP_FL_ENC_GUESS)));
     zip_discard(archive);
@@ -60,8 +84,7 @@ QByteArray ZipEntry(const QString& fileName, const char* name) {
             content.append(buffer, n);
         zip_fclose(file);
     }
-    if (archive)
-        zip_discard(archive);
+    if (archive) zip_discard(archive);
     return content;
 }
 
@@ -125,17 +148,16 @@ protected:
         auto worker = std::make_unique<TAxureWorker>();
         bool ended = false;
         worker->OnProgressEvent = [&](const QString& stage, int percent, const QString&) {
-            if (outcome.Stages.isEmpty() || outcome.Stages.back() != stage)
-                outcome.Stages << stage;
-            if (stage == "stage_polling")
-                outcome.PollingTags.push_back(percent);
+            if (outcome.Stages.isEmpty() || outcome.Stages.back() != stage) outcome.Stages << stage;
+            if (stage == "stage_polling") outcome.PollingTags.push_back(percent);
         };
         worker->OnBaseHashEvent = [&](const QString& hash) { outcome.BaseHash = hash; };
-        worker->OnTaskKeyEvent = [&](const QString& key, bool partial) { outcome.TaskKey = key, outcome.Partial = partial; };
+        worker->OnTaskKeyEvent = [&](const QString& key, bool partial) {
+            outcome.TaskKey = key, outcome.Partial = partial;
+        };
         worker->OnEndEvent = [&](const QString& key) { outcome.Result = key, ended = true; };
         worker->OnErrorEvent = [&](const QString& message) { outcome.Error = message, ended = true; };
-        if (tweak)
-            tweak(*worker, outcome);
+        if (tweak) tweak(*worker, outcome);
         worker->StartWorker(QStringLiteral("http://127.0.0.1:%1").arg(Port));
         EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 120000));
         return outcome;
@@ -169,7 +191,7 @@ TEST_F(PublishTest, FullThenNothingThenPatchOfAMutatedGeneration) {
     EXPECT_FALSE(full.Partial);
     EXPECT_EQ(full.Stages.front(), "stage_checking");
     EXPECT_TRUE(full.Stages.contains("stage_resource") && full.Stages.contains("stage_upload"));
-    EXPECT_EQ(FilesUnder(Published()), FilesUnder(Folder));
+    EXPECT_EQ(Differences(FilesUnder(Folder), FilesUnder(Published())), QStringList());
     const TAxurePrototype* recorded = AxureCacheManager().GetPrototypeByID(PrototypeID());
     ASSERT_NE(recorded, nullptr);
     EXPECT_EQ(recorded->BaseHash, full.BaseHash);
@@ -181,8 +203,8 @@ TEST_F(PublishTest, FullThenNothingThenPatchOfAMutatedGeneration) {
     EXPECT_EQ(again.Result, "key_none_update") << again.Error.toStdString();
     EXPECT_TRUE(again.TaskKey.isEmpty());
 
-    const QString changes =
-        RunAxureGen({"mutate", "--dir", Folder, "--change", "2", "--add", "1", "--remove", "1", "--seed", "3"});
+    const QString changes = RunAxureGen(
+        {"mutate", "--dir", Folder, "--change", "2", "--add", "1", "--remove", "1", "--seed", "3"});
     QStringList crawled, removed;
     for (const QString& line : changes.split('\n', Qt::SkipEmptyParts)) {
         const QString name = line.section(": ", 1);
@@ -198,15 +220,16 @@ TEST_F(PublishTest, FullThenNothingThenPatchOfAMutatedGeneration) {
     std::set<QString> expected{"data/document.js", "data/styles.css"};
     for (const auto& [path, content] : FilesUnder(Folder))
         for (const QString& page : crawled)
-            if (path == page + ".html" || path.startsWith("files/" + page + "/") || path.startsWith("images/" + page + "/"))
+            if (path == page + ".html" || path.startsWith("files/" + page + "/") ||
+                path.startsWith("images/" + page + "/"))
                 expected.insert(path);
     EXPECT_EQ(ZipEntries(TAxureCacheManager::PatchZipFile(PrototypeID())), expected);
-    EXPECT_EQ(FilesUnder(Published()), FilesUnder(Folder));
+    EXPECT_EQ(Differences(FilesUnder(Folder), FilesUnder(Published())), QStringList());
     // The stored full package now describes the pages just uploaded.
     const QByteArray info = ZipEntry(TAxureCacheManager::UploadZipFile(PrototypeID()), "info.xml");
     for (const QString& page : crawled)
-        EXPECT_TRUE(info.contains(("/files/" + page + "/data.js").toUtf8())) << page.toStdString();
-    EXPECT_FALSE(info.contains(("/files/" + removed.front() + "/data.js").toUtf8()));
+        EXPECT_TRUE(info.contains(("name=\"" + page + "\"").toUtf8())) << page.toStdString();
+    EXPECT_FALSE(info.contains(("name=\"" + removed.front() + "\"").toUtf8()));
 }
 
 TEST_F(PublishTest, PatchWithoutTheStoredPackageIsSentFull) {
@@ -220,7 +243,8 @@ TEST_F(PublishTest, PatchWithoutTheStoredPackageIsSentFull) {
     ASSERT_EQ(outcome.Result, "key_upload_success") << outcome.Error.toStdString();
     EXPECT_FALSE(outcome.Partial);
     EXPECT_FALSE(outcome.BaseHash.isEmpty());
-    EXPECT_EQ(FilesUnder(Published()), FilesUnder(Folder)); // Chinese names and blanks survive
+    EXPECT_EQ(Differences(FilesUnder(Folder), FilesUnder(Published())),
+              QStringList()); // Chinese names and blanks survive
 }
 
 TEST_F(PublishTest, ChineseNamesArePatchedToo) {
@@ -231,7 +255,7 @@ TEST_F(PublishTest, ChineseNamesArePatchedToo) {
     const TOutcome patch = Publish();
     ASSERT_EQ(patch.Result, "key_upload_success") << patch.Error.toStdString();
     EXPECT_TRUE(patch.Partial);
-    EXPECT_EQ(FilesUnder(Published()), FilesUnder(Folder));
+    EXPECT_EQ(Differences(FilesUnder(Folder), FilesUnder(Published())), QStringList());
 }
 
 TEST_F(PublishTest, PreviewThatStopsDuringHashingEndsInTheErrorEvent) {
@@ -247,8 +271,10 @@ TEST_F(PublishTest, PreviewThatStopsDuringHashingEndsInTheErrorEvent) {
     EXPECT_FALSE(outcome.Error.isEmpty());
     int lines = 0;
     for (const QString& line : Log->Lines())
-        if (line.startsWith("DoAxureThreadWorker "))
-            ++lines, EXPECT_EQ(line, "DoAxureThreadWorker " + outcome.Error);
+        if (line.startsWith("DoAxureThreadWorker ")) {
+            ++lines;
+            EXPECT_EQ(line, "DoAxureThreadWorker " + outcome.Error);
+        }
     EXPECT_EQ(lines, 1);
 }
 

@@ -30,6 +30,7 @@ void TTestPeer::Start() {
     FServer->Post(".*", handle);
     FServer->Put(".*", handle);
     FServer->Delete(".*", handle);
+    FServer->set_tcp_nodelay(true);
     FPort = FServer->bind_to_any_port("127.0.0.1");
     if (FPort <= 0) throw std::runtime_error("the test peer cannot listen on 127.0.0.1");
     FThread = std::thread([this] { FServer->listen_after_bind(); });

@@ -16,6 +16,8 @@ TPreviewServer::TPreviewServer(std::filesystem::path dir, std::optional<std::str
 
     // A client that reuses its connection may fetch a whole prototype over one.
     FServer->set_keep_alive_max_count(1000);
+    // Small answers on a kept-alive connection must not wait for Nagle's delayed acknowledgement.
+    FServer->set_tcp_nodelay(true);
 
     // One preview per port: a second instance must fail to listen instead of sharing the port, so the
     // library's default of SO_REUSEPORT is left out.
