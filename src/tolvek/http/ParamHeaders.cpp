@@ -1,20 +1,10 @@
 #include "ParamHeaders.h"
 
+#include "tolvek/TextUtils.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <stdexcept>
-
-namespace {
-QString TrimControls(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
-} // namespace
 
 const TParamPair& TParamHeaders::Pairs(int index) const {
     if (index < 0 || index >= Count())
