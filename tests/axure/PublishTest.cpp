@@ -11,7 +11,9 @@
 #include "tolvek/Logger.h"
 #include "tolvek/LoggingEvent.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
@@ -199,9 +201,13 @@ TEST_F(PublishTest, FullThenNothingThenPatchOfAMutatedGeneration) {
     ASSERT_TRUE(prototypeXml.open(QIODevice::ReadOnly));
     EXPECT_TRUE(prototypeXml.readAll().contains(full.BaseHash.toUtf8()));
 
+    const QString stored = TAxureCacheManager::UploadZipFile(PrototypeID());
+    const QDateTime storedAt = QFileInfo(stored).lastModified();
     const TOutcome again = Publish();
     EXPECT_EQ(again.Result, "key_none_update") << again.Error.toStdString();
     EXPECT_TRUE(again.TaskKey.isEmpty());
+    EXPECT_EQ(QFileInfo(stored).lastModified(), storedAt); // nothing written
+    EXPECT_FALSE(QFile::exists(TAxureCacheManager::PatchZipFile(PrototypeID())));
 
     const QString changes = RunAxureGen(
         {"mutate", "--dir", Folder, "--change", "2", "--add", "1", "--remove", "1", "--seed", "3"});
@@ -276,6 +282,22 @@ TEST_F(PublishTest, PreviewThatStopsDuringHashingEndsInTheErrorEvent) {
             EXPECT_EQ(line, "DoAxureThreadWorker " + outcome.Error);
         }
     EXPECT_EQ(lines, 1);
+}
+
+TEST_F(PublishTest, UploadRefusedByTheServiceGivesItsMessage) {
+    RunAxureGen({"--out", Folder, "--pages", "3"});
+    StartPreview();
+    const TOutcome outcome = Publish([&](TAxureWorker& worker, TOutcome& result) {
+        // The package is built; the token dies before it is sent.
+        worker.OnBaseHashEvent = [&](const QString& hash) {
+            result.BaseHash = hash;
+            Host.Store().RevokeToken(VeltModel().Token().toStdString());
+        };
+    });
+    EXPECT_TRUE(outcome.Result.isEmpty());
+    EXPECT_TRUE(outcome.TaskKey.isEmpty());
+    EXPECT_FALSE(outcome.Error.isEmpty());
+    EXPECT_NE(outcome.Error, "Failed to upload"); // the service's own message
 }
 
 TEST_F(PublishTest, TaskThatFailsGivesItsMessage) {
