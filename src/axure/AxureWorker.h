@@ -35,6 +35,8 @@ public:
 
     // Starts the publication of the preview at "http://127.0.0.1:" + port on a thread of its own.
     void StartWorker(const QString& url);
+    // The pages' hash of the current publication, known once the change check has run.
+    const QString& PageClientHash() const { return FPageClientHash; }
 
     struct TRun;
     using TRunPtr = std::shared_ptr<TRun>;

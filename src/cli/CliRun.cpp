@@ -1,5 +1,6 @@
 #include "CliRun.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -36,5 +37,7 @@ void TCliRun::Finish(int exitCode) {
 
 int TCliRun::Wait() {
     if (!Finished()) FLoop.exec();
+    // Objects released with deleteLater while the run ended go now, before the program tears down.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return FExitCode;
 }

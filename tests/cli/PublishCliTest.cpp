@@ -1,6 +1,9 @@
+#include "PreviewProcess.h"
 #include "VeltServiceHost.h"
 #include "accounts/UserManager.h"
+#include "axure/PreviewManager.h"
 #include "language/LanguageManager.h"
+#include "language/LanguageTypes.h"
 #include "service/UserInfo.h"
 #include "service/VeltModel.h"
 
@@ -231,13 +234,95 @@ TEST_F(PublishCliTest, HelpEverywhere) {
     }
 }
 
-TEST_F(PublishCliTest, PublishingCommandsSayTheyAreNotBuiltYet) {
-    for (const QStringList& args :
-         {QStringList{"previews"}, QStringList{"publish", "--project", "p", "--name", "n"}}) {
-        const TCliResult result = Run(args);
-        EXPECT_EQ(result.ExitCode, 1) << result;
-        EXPECT_TRUE(result.Err.contains("not built")) << result;
+// Publications of a generated prototype served by axure-preview on ports of the test's own: the
+// program looks for previews from ZANTHERA_PREVIEW_FIRST_PORT on.
+class PublishCliPreviewTest : public PublishCliTest {
+protected:
+    void SetUp() override {
+        PublishCliTest::SetUp();
+        ASSERT_TRUE(TLanguageManager::GetInstance().LoadDefaultLanguage());
+        FirstPort = FreePortRange(TPreviewManager::PortCount);
+        Env.insert("ZANTHERA_PREVIEW_FIRST_PORT", QString::number(FirstPort));
+        Folder = Home.filePath("prototype");
     }
+
+    QStringList PublishArgs(const QStringList& more) const {
+        return QStringList{"publish", "--project", Id(Host.Landing)} + more;
+    }
+
+    int FirstPort = 0;
+    QString Folder;
+};
+
+TEST_F(PublishCliPreviewTest, PublishesTheWholePrototypeThenNothingThenAPatch) {
+    ASSERT_EQ(LoginAnn().ExitCode, 0);
+    RunAxureGen({"--out", Folder, "--pages", "8", "--seed", "4"});
+    TPreviewProcess preview(Folder, FirstPort + 3, {"--file-name", "Shop"});
+
+    const nlohmann::json previews = Json(Run({"previews", "--json"}));
+    ASSERT_EQ(previews.size(), 1u) << previews;
+    EXPECT_EQ(previews[0]["port"], FirstPort + 3);
+    EXPECT_EQ(previews[0]["name"], "Shop");
+
+    // --name creates the prototype, which the project lists from then on.
+    const TCliResult full = Run(PublishArgs({"--name", "Shop", "--json"}));
+    ASSERT_EQ(full.ExitCode, 0) << full;
+    const nlohmann::json fullDocument = Json(full);
+    EXPECT_EQ(fullDocument["result"], "key_upload_success");
+    EXPECT_EQ(fullDocument["mode"], "full");
+    const QString prototypeID = QString::fromStdString(fullDocument["prototypeID"]);
+    ASSERT_FALSE(prototypeID.isEmpty());
+    EXPECT_NE(prototypeID, Id(Host.Home));
+    EXPECT_EQ(fullDocument["projectID"], Host.Landing);
+    EXPECT_TRUE(QString::fromStdString(fullDocument["url"])
+                    .endsWith("/app/" + Id(Host.Landing) + "/prototype/" + prototypeID))
+        << fullDocument;
+    EXPECT_GT(fullDocument["packageBytes"].get<qint64>(), 0);
+    EXPECT_FALSE(fullDocument["baseHash"].get<std::string>().empty());
+    EXPECT_FALSE(fullDocument["pageClientHash"].get<std::string>().empty());
+    EXPECT_TRUE(Run({"prototypes", "--project", Id(Host.Landing)}).Out.contains(prototypeID + "  Shop\n"));
+
+    // The same name finds that prototype again; nothing changed, so nothing goes; text output.
+    const TCliResult again = Run(PublishArgs({"--name", "Shop"}));
+    ASSERT_EQ(again.ExitCode, 0) << again;
+    const QStringList lines = again.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3) << again;
+    EXPECT_EQ(lines.front(), ZanMessage(TZanMessageID::msgCheckingNeedUpdate));
+    EXPECT_EQ(lines[lines.size() - 2], ZanMessage(TZanMessageID::msgNoNeedUpload).simplified());
+    EXPECT_EQ(lines.back(), QString::fromStdString(fullDocument["url"]));
+
+    RunAxureGen({"mutate", "--dir", Folder, "--change", "2", "--add", "1", "--remove", "1", "--seed", "2"});
+    const TCliResult patch =
+        Run(PublishArgs({"--prototype", prototypeID, "--port", QString::number(FirstPort + 3), "--json"}));
+    ASSERT_EQ(patch.ExitCode, 0) << patch;
+    const nlohmann::json patchDocument = Json(patch);
+    EXPECT_EQ(patchDocument["result"], "key_upload_success");
+    EXPECT_EQ(patchDocument["mode"], "patch");
+    EXPECT_GT(patchDocument["packageBytes"].get<qint64>(), 0);
+    EXPECT_LT(patchDocument["packageBytes"].get<qint64>(), fullDocument["packageBytes"].get<qint64>());
+    EXPECT_NE(patchDocument["pageClientHash"], fullDocument["pageClientHash"]);
+}
+
+TEST_F(PublishCliPreviewTest, RefusesWithoutASinglePreviewToPublish) {
+    ASSERT_EQ(LoginAnn().ExitCode, 0);
+    const QString noPreview = ZanMessage(TZanMessageID::msgNoAxurePreview);
+    EXPECT_EQ(Run({"previews"}).Out, noPreview + "\n");
+    const TCliResult none = Run(PublishArgs({"--name", "Shop"}));
+    EXPECT_EQ(none.ExitCode, 1) << none;
+    EXPECT_EQ(none.Err, noPreview + "\n");
+
+    RunAxureGen({"--out", Folder, "--pages", "2"});
+    TPreviewProcess first(Folder, FirstPort, {"--file-name", "One"});
+    TPreviewProcess second(Folder, FirstPort + 6, {"--file-name", "Two"});
+    const TCliResult several = Run(PublishArgs({"--prototype", Id(Host.Home)}));
+    EXPECT_EQ(several.ExitCode, 1) << several;
+    EXPECT_TRUE(several.Err.contains("--port N")) << several;
+    for (int port : {FirstPort, FirstPort + 6})
+        EXPECT_TRUE(several.Err.contains(QStringLiteral("\n  %1  ").arg(port))) << several;
+    const TCliResult wrongPort =
+        Run(PublishArgs({"--prototype", Id(Host.Home), "--port", QString::number(FirstPort + 1)}));
+    EXPECT_EQ(wrongPort.ExitCode, 1) << wrongPort;
+    EXPECT_TRUE(wrongPort.Err.contains("previews")) << wrongPort;
 }
 
 // The program and the desktop program's user manager share the remembered account.
