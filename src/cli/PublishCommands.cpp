@@ -267,7 +267,11 @@ void TPublishCommands::StartPublication(TCliRun& run, const TPreviewInfo& previe
         if (json) {
             TCliRun::PrintJson(publication->Document(resultKey, message));
         } else {
-            TCliRun::Out(message.simplified());
+            const QString sent = resultKey == "key_none_update" ? QString()
+                                                                : QStringLiteral(" (%1 package, %2 bytes)")
+                                                                      .arg(publication->Mode)
+                                                                      .arg(publication->PackageBytes);
+            TCliRun::Out(message.simplified() + sent);
             TCliRun::Out(publication->Url());
         }
         run.Succeed();
