@@ -33,8 +33,9 @@ TBenchEnvironment::TBenchEnvironment() {
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder for the benchmarks in " + pattern);
     FFolder = pattern;
     const std::string home = FFolder + "/home";
-    for (const char* sub : {"/.local/share", "/.config", "/.cache"})
+    for (const char* sub : {"/.local/share", "/.config", "/.cache", "/tmp"})
         std::filesystem::create_directories(home + sub);
+    setenv("TMPDIR", (home + "/tmp").c_str(), 1); // the upload cache's packages
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);

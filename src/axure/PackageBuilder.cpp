@@ -2,6 +2,7 @@
 
 #include "AxureCacheManager.h"
 #include "AxureResolver.h"
+#include "OrderedCrawl.h"
 #include "URLContent.h"
 #include "ZipPackage.h"
 #include "tolvek/Errors.h"
@@ -18,12 +19,42 @@
 namespace {
 
 const QString FetchingResources = QStringLiteral("正在获取资源");
+// Enough readers to keep both the preview and the deflating busy on a small machine; the window bounds
+// the entries read ahead of the package.
+const int CrawlThreads = 4;
+const int CrawlWindow = 64;
 
 QByteArray ProjectInfo() {
     QBuffer info;
     info.open(QIODevice::WriteOnly);
     AxureCacheManager().TempProject().SaveToStream(info);
     return info.data();
+}
+
+QByteArray Fetch(const QString& address) {
+    QBuffer body;
+    body.open(QIODevice::ReadWrite);
+    GetURLContent(address, body);
+    return body.data();
+}
+
+bool IsCompressedPicture(const QString& address) {
+    static const QStringList Compressed{QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+                                        QStringLiteral(".gif")};
+    for (const QString& extension : Compressed)
+        if (address.endsWith(extension, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+// One address of the full package, read on a crawl thread: its entry and, unless it is a picture, the
+// addresses it refers to.
+TOrderedCrawl::TResult ReadEntry(const TAxureResolver& resolver, const QString& address) {
+    const QByteArray body = Fetch(address);
+    TOrderedCrawl::TResult result;
+    result.Entry = IsCompressedPicture(address) ? TZipEntry::Store(body) : TZipEntry::Make(body);
+    if (!TPackageBuilder::IsImageFile(address))
+        result.References = resolver.GetResourceList(address, QString::fromUtf8(body));
+    return result;
 }
 
 void DeleteStoredPackage(const QString& fileName) {
@@ -46,13 +77,6 @@ bool TPackageBuilder::IsImageFile(const QString& address) {
     return dot >= 0 && Images.contains(name.mid(dot).toLower());
 }
 
-QByteArray TPackageBuilder::Fetch(const QString& address) const {
-    QBuffer body;
-    body.open(QIODevice::ReadWrite);
-    GetURLContent(address, body);
-    return body.data();
-}
-
 QString TPackageBuilder::EntryName(const QString& address) const {
     QString name = address;
     return name.remove(FResolver.RootAddress + QLatin1Char('/'));
@@ -65,32 +89,33 @@ void TPackageBuilder::Report(int percent, const QString& message) const {
 QString TPackageBuilder::BuildFullPackage() {
     const QString target = TAxureCacheManager::UploadZipFile(FPrototypeID);
     TZipPackage zip(target);
-    std::deque<QString> queue;
-    QSet<QString> seen; // everything queued or done: each address is fetched once
+    // Reading, parsing and deflating run on a few threads (the preview answers one request at a time per
+    // connection); the entries are taken in queue order.
+    TOrderedCrawl crawl([this](const QString& address) { return ReadEntry(FResolver, address); }, CrawlThreads,
+                        CrawlWindow);
+    QSet<QString> seen; // everything queued: each address is fetched once
     for (const char* seed : {"/start.html", "/index.html", "/resources/images/resize.svg",
                              "/resources/images/close_x.svg", "/resources/reload.html"}) {
-        queue.push_back(FResolver.RootAddress + QLatin1String(seed));
-        seen.insert(queue.back());
+        seen.insert(FResolver.RootAddress + QLatin1String(seed));
+        crawl.Enqueue(FResolver.RootAddress + QLatin1String(seed));
     }
-    qsizetype done = 0, total = static_cast<qsizetype>(queue.size());
-    while (!queue.empty()) {
-        const QString address = queue.front();
-        queue.pop_front();
+    qsizetype done = 0, total = seen.size();
+    TOrderedCrawl::TResult read;
+    while (crawl.Next(read)) {
         ++done;
         try {
-            const QByteArray body = Fetch(address);
-            zip.Put(EntryName(address), body);
-            if (!IsImageFile(address))
-                for (const QString& reference : FResolver.GetResourceList(address, QString::fromUtf8(body)))
-                    if (!seen.contains(reference)) {
-                        seen.insert(reference);
-                        queue.push_back(reference);
-                        ++total;
-                    }
+            if (!read.Error.isEmpty()) throw ETolvekError(read.Error);
+            zip.Put(EntryName(read.Address), read.Entry);
+            for (const QString& reference : read.References)
+                if (!seen.contains(reference)) {
+                    seen.insert(reference);
+                    crawl.Enqueue(reference);
+                    ++total;
+                }
             Report(static_cast<int>(done * 100 / total),
                    FetchingResources + QStringLiteral("\r\n%1/%2").arg(done).arg(total));
         } catch (const std::exception& e) {
-            TLogger::GetInstance().Error(address + QStringLiteral("  ") + QString::fromUtf8(e.what()));
+            TLogger::GetInstance().Error(read.Address + QStringLiteral("  ") + QString::fromUtf8(e.what()));
         }
     }
     zip.Add(QStringLiteral("info.xml"), ProjectInfo());

@@ -39,7 +39,6 @@ public:
     static bool IsImageFile(const QString& address);
 
 private:
-    QByteArray Fetch(const QString& address) const;
     QString EntryName(const QString& address) const;
     void Report(int percent, const QString& message) const;
 

@@ -1,12 +1,12 @@
 #include "ZipPackage.h"
 
+#include "ZipEntry.h"
 #include "tolvek/Errors.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
-#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <zip.h>
 
 namespace {
@@ -15,27 +15,83 @@ QString ZipError(zip_t* archive) {
     return QString::fromUtf8(zip_strerror(archive));
 }
 
-// Hands a copy of the bytes to libzip, which frees it when the archive is written.
-void AddEntry(zip_t* archive, const QString& name, const QByteArray& content, bool replace,
-              const QString& fileName) {
-    void* copy = std::malloc(std::max<qsizetype>(content.size(), 1));
-    if (!copy) throw ETolvekError(QStringLiteral("Out of memory while packing %1.").arg(name));
-    std::memcpy(copy, content.constData(), content.size());
-    zip_source_t* source = zip_source_buffer(archive, copy, content.size(), 1);
+// A libzip source serving one entry's ready data, from a range of the side file or from memory. The stat
+// tells libzip the data is already deflated (or stored) with its size and CRC, so libzip copies it
+// without compressing again.
+struct TReadyEntry {
+    const uchar* const* Data; // the side file's mapping, set while the archive is written; null: Held
+    qint64 Offset;            // in Data
+    qint64 Length;            // of the ready data
+    QByteArray Held;
+    qint64 Size;
+    quint32 Crc;
+    bool Stored;
+    time_t Time = std::time(nullptr);
+    qint64 Position = 0;
+    zip_error_t Error{};
+};
+
+zip_int64_t ServeReadyEntry(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* entry = static_cast<TReadyEntry*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        entry->Position = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const qint64 wanted = std::min<qint64>(static_cast<qint64>(length), entry->Length - entry->Position);
+        if (wanted <= 0) return 0;
+        const char* from = entry->Data ? reinterpret_cast<const char*>(*entry->Data) + entry->Offset
+                                       : entry->Held.constData();
+        std::memcpy(data, from + entry->Position, static_cast<size_t>(wanted));
+        entry->Position += wanted;
+        return wanted;
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* stat = static_cast<zip_stat_t*>(data);
+        zip_stat_init(stat);
+        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME;
+        stat->size = static_cast<zip_uint64_t>(entry->Size);
+        stat->comp_size = static_cast<zip_uint64_t>(entry->Length);
+        stat->comp_method = entry->Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        stat->crc = entry->Crc;
+        stat->mtime = entry->Time;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&entry->Error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&entry->Error);
+        delete entry;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&entry->Error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// Adds the ready entry to the archive under the name (replacing one of that name when asked).
+void AddReady(zip_t* archive, const QString& name, TReadyEntry* ready, bool replace, const QString& fileName) {
+    const bool stored = ready->Stored;
+    zip_error_init(&ready->Error);
+    zip_source_t* source = zip_source_function(archive, ServeReadyEntry, ready);
     if (!source) {
-        std::free(copy);
-        throw ETolvekError(
-            QStringLiteral("Cannot pack %1 into %2: %3").arg(name, fileName, ZipError(archive)));
+        zip_error_fini(&ready->Error);
+        delete ready;
+        throw ETolvekError(QStringLiteral("Cannot pack %1 into %2: %3").arg(name, fileName, ZipError(archive)));
     }
     const QByteArray utf8 = name.toUtf8();
     const zip_int64_t index =
         zip_file_add(archive, utf8.constData(), source, ZIP_FL_ENC_UTF_8 | (replace ? ZIP_FL_OVERWRITE : 0));
     if (index < 0) {
         zip_source_free(source);
-        throw ETolvekError(
-            QStringLiteral("Cannot pack %1 into %2: %3").arg(name, fileName, ZipError(archive)));
+        throw ETolvekError(QStringLiteral("Cannot pack %1 into %2: %3").arg(name, fileName, ZipError(archive)));
     }
-    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
 }
 
 zip_t* OpenArchive(const QString& fileName, int flags) {
@@ -55,34 +111,61 @@ zip_t* OpenArchive(const QString& fileName, int flags) {
 
 TZipPackage::TZipPackage(const QString& fileName)
     : FFileName(fileName), FTempName(fileName + QStringLiteral(".") +
-                                     QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part")) {
+                                     QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part")),
+      FData(FTempName + QStringLiteral(".data")) {
+    if (!FData.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        throw ETolvekError(QStringLiteral("Cannot start the package %1: %2").arg(fileName, FData.errorString()));
     FArchive = OpenArchive(FTempName, ZIP_CREATE | ZIP_TRUNCATE);
 }
 
 TZipPackage::~TZipPackage() {
     if (FArchive) zip_discard(FArchive);
+    FData.close();
+    FData.remove();
     QFile::remove(FTempName);
 }
 
 void TZipPackage::Put(const QString& name, const QByteArray& content) {
-    AddEntry(FArchive, name, content, true, FFileName);
+    Store(name, TZipEntry::Make(content), true);
+}
+
+void TZipPackage::Put(const QString& name, const TZipEntry& entry) {
+    Store(name, entry, true);
 }
 
 void TZipPackage::Add(const QString& name, const QByteArray& content) {
     if (zip_name_locate(FArchive, name.toUtf8().constData(), ZIP_FL_ENC_UTF_8) < 0)
-        AddEntry(FArchive, name, content, false, FFileName);
+        Store(name, TZipEntry::Make(content), false);
+}
+
+void TZipPackage::Store(const QString& name, const TZipEntry& entry, bool replace) {
+    if (!FData.seek(FData.size()) || FData.write(entry.Data) != entry.Data.size())
+        throw ETolvekError(QStringLiteral("Cannot pack %1 into %2: %3 (check the free space of its folder)")
+                               .arg(name, FFileName, FData.errorString()));
+    AddReady(FArchive, name,
+             new TReadyEntry{&FMapped, FData.size() - entry.Data.size(), entry.Data.size(), {}, entry.Size,
+                             entry.Crc, entry.Stored},
+             replace, FFileName);
 }
 
 QString TZipPackage::Close() {
     // An archive without entries is not written by libzip: give it its empty form.
     const bool empty = zip_get_num_entries(FArchive, 0) == 0;
-    if (zip_close(FArchive) != 0) {
-        const QString message = ZipError(FArchive);
+    // libzip reads the entries back while it writes the archive: from a mapping, without a call per block.
+    bool ready = FData.flush();
+    if (ready && FData.size() > 0) {
+        FMapped = FData.map(0, FData.size());
+        ready = FMapped != nullptr;
+    }
+    if (!ready || zip_close(FArchive) != 0) {
+        const QString message = ready ? ZipError(FArchive) : FData.errorString();
         zip_discard(FArchive);
         FArchive = nullptr;
         throw ETolvekError(QStringLiteral("Cannot write the package %1: %2").arg(FFileName, message));
     }
     FArchive = nullptr;
+    FData.close();
+    FData.remove();
     if (empty) {
         QFile file(FTempName);
         if (!file.open(QIODevice::WriteOnly) ||
@@ -104,7 +187,10 @@ void TZipPackage::Commit() {
 void TZipPackage::ReplaceEntry(const QString& fileName, const QString& name, const QByteArray& content) {
     zip_t* archive = OpenArchive(fileName, 0);
     try {
-        AddEntry(archive, name, content, true, fileName);
+        const TZipEntry entry = TZipEntry::Make(content);
+        AddReady(archive, name,
+                 new TReadyEntry{nullptr, 0, entry.Data.size(), entry.Data, entry.Size, entry.Crc, entry.Stored},
+                 true, fileName);
     } catch (...) {
         zip_discard(archive);
         throw;

@@ -1,13 +1,15 @@
 #pragma once
 
-#include <QByteArray>
+#include <QFile>
 #include <QString>
 
+class TZipEntry;
 struct zip;
 
-// A ZIP package being written: entries deflated, names in UTF-8 with "/" separators. The archive goes
-// to a temporary file beside the target and only Commit moves it into place, so a failed build never
-// leaves a half-written package under the target's name.
+// A ZIP package being written: entries deflated, names in UTF-8 with "/" separators. Entry data goes to
+// a side file as it is added, so memory holds one entry at a time however large the package grows. The
+// archive goes to a temporary file beside the target and only Commit moves it into place, so a failed
+// build never leaves a half-written package under the target's name.
 class TZipPackage {
 public:
     // Starts an empty package for the file; throws ETolvekError when its folder cannot take it.
@@ -18,6 +20,8 @@ public:
 
     // Adds the entry, replacing one of the same name.
     void Put(const QString& name, const QByteArray& content);
+    // The same with data already made by TZipEntry::Make (on any thread).
+    void Put(const QString& name, const TZipEntry& entry);
     // Adds the entry unless one of that name exists.
     void Add(const QString& name, const QByteArray& content);
     // Writes the archive to the temporary file and returns its path (Commit renames it into place).
@@ -29,9 +33,11 @@ public:
     static void ReplaceEntry(const QString& fileName, const QString& name, const QByteArray& content);
 
 private:
-    void Store(const QString& name, const QByteArray& content, bool replace);
+    void Store(const QString& name, const TZipEntry& entry, bool replace);
 
     QString FFileName;
     QString FTempName;
+    QFile FData; // the entries' data, in the order added
+    uchar* FMapped = nullptr; // FData mapped while the archive is written
     zip* FArchive = nullptr;
 };
