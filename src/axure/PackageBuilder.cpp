@@ -2,8 +2,9 @@
 
 #include "AxureCacheManager.h"
 #include "AxureResolver.h"
-#include "OrderedCrawl.h"
+#include "OrderedWork.h"
 #include "URLContent.h"
+#include "ZipEntry.h"
 #include "ZipPackage.h"
 #include "tolvek/Errors.h"
 #include "tolvek/Logger.h"
@@ -48,13 +49,18 @@ bool IsCompressedPicture(const QString& address) {
 
 // One address of the full package, read on a crawl thread: its entry and, unless it is a picture, the
 // addresses it refers to.
-TOrderedCrawl::TResult ReadEntry(const TAxureResolver& resolver, const QString& address) {
+struct TCrawledFile {
+    TZipEntry Entry;
+    QStringList References;
+};
+
+TCrawledFile ReadEntry(const TAxureResolver& resolver, const QString& address) {
     const QByteArray body = Fetch(address);
-    TOrderedCrawl::TResult result;
-    result.Entry = IsCompressedPicture(address) ? TZipEntry::Store(body) : TZipEntry::Make(body);
+    TCrawledFile file;
+    file.Entry = IsCompressedPicture(address) ? TZipEntry::Store(body) : TZipEntry::Make(body);
     if (!TPackageBuilder::IsImageFile(address))
-        result.References = resolver.GetResourceList(address, QString::fromUtf8(body));
-    return result;
+        file.References = resolver.GetResourceList(address, QString::fromUtf8(body));
+    return file;
 }
 
 void DeleteStoredPackage(const QString& fileName) {
@@ -91,8 +97,8 @@ QString TPackageBuilder::BuildFullPackage() {
     TZipPackage zip(target);
     // Reading, parsing and deflating run on a few threads (the preview answers one request at a time per
     // connection); the entries are taken in queue order.
-    TOrderedCrawl crawl([this](const QString& address) { return ReadEntry(FResolver, address); }, CrawlThreads,
-                        CrawlWindow);
+    TOrderedWork<TCrawledFile> crawl([this](const QString& address) { return ReadEntry(FResolver, address); },
+                                     CrawlThreads, CrawlWindow);
     QSet<QString> seen; // everything queued: each address is fetched once
     for (const char* seed : {"/start.html", "/index.html", "/resources/images/resize.svg",
                              "/resources/images/close_x.svg", "/resources/reload.html"}) {
@@ -100,13 +106,13 @@ QString TPackageBuilder::BuildFullPackage() {
         crawl.Enqueue(FResolver.RootAddress + QLatin1String(seed));
     }
     qsizetype done = 0, total = seen.size();
-    TOrderedCrawl::TResult read;
+    TOrderedWork<TCrawledFile>::TResult read;
     while (crawl.Next(read)) {
         ++done;
         try {
             if (!read.Error.isEmpty()) throw ETolvekError(read.Error);
-            zip.Put(EntryName(read.Address), read.Entry);
-            for (const QString& reference : read.References)
+            zip.Put(EntryName(read.Item), read.Value.Entry);
+            for (const QString& reference : read.Value.References)
                 if (!seen.contains(reference)) {
                     seen.insert(reference);
                     crawl.Enqueue(reference);
@@ -115,7 +121,7 @@ QString TPackageBuilder::BuildFullPackage() {
             Report(static_cast<int>(done * 100 / total),
                    FetchingResources + QStringLiteral("\r\n%1/%2").arg(done).arg(total));
         } catch (const std::exception& e) {
-            TLogger::GetInstance().Error(read.Address + QStringLiteral("  ") + QString::fromUtf8(e.what()));
+            TLogger::GetInstance().Error(read.Item + QStringLiteral("  ") + QString::fromUtf8(e.what()));
         }
     }
     zip.Add(QStringLiteral("info.xml"), ProjectInfo());

@@ -1,10 +1,19 @@
 #include "PageHasher.h"
 
 #include "AxureCacheManager.h"
+#include "OrderedWork.h"
 #include "URLContent.h"
+#include "tolvek/Errors.h"
 #include "tolvek/SystemUtils.h"
 
 #include <QBuffer>
+
+namespace {
+
+const int HashThreads = 4;
+const int HashWindow = 64;
+
+} // namespace
 
 TPageHasher::TPageHasher(QString rootAddress, TProgress progress)
     : FRootAddress(std::move(rootAddress)), FProgress(std::move(progress)) {}
@@ -22,23 +31,40 @@ QString TPageHasher::GetPageClientHash() {
 }
 
 QString TPageHasher::HashPages(const QStringList& names) {
+    struct TPageHashes {
+        QString Page, Data;
+    };
+    // The pages are fetched and hashed on a few threads (the preview answers one request at a time per
+    // connection); the hashes are taken in page order.
+    TOrderedWork<TPageHashes> hashing(
+        [this](const QString& name) {
+            const QString page = TextMD5(Fetch(QLatin1Char('/') + name));
+            return TPageHashes{page, TextMD5(RemoveTimeStamp(Fetch(DataScriptURL(name))))};
+        },
+        HashThreads, HashWindow);
+    for (const QString& name : names)
+        hashing.Enqueue(name);
     TAxureProject& project = AxureCacheManager().TempProject();
     QString acc;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const QString& name = names[i];
-        const QString pageHash = TextMD5(Fetch(QLatin1Char('/') + name));
-        acc += pageHash;
-        QString base = name;
+    TOrderedWork<TPageHashes>::TResult hashed;
+    for (qsizetype i = 0; hashing.Next(hashed); ++i) {
+        if (!hashed.Error.isEmpty()) throw ETolvekError(hashed.Error);
+        acc += hashed.Value.Page;
+        QString base = hashed.Item;
         base.remove(QStringLiteral(".html"));
-        const QString fileURL = QStringLiteral("/files/") + base + QStringLiteral("/data.js");
-        const QString dataHash = TextMD5(RemoveTimeStamp(Fetch(fileURL)));
-        project.PageList.append({base, fileURL, pageHash + dataHash});
-        acc += dataHash;
+        project.PageList.append({base, DataScriptURL(hashed.Item), hashed.Value.Page + hashed.Value.Data});
+        acc += hashed.Value.Data;
         if (FProgress)
             FProgress(QStringLiteral("stage_checking"), static_cast<int>((i + 1) * 100 / names.size()), base);
     }
     acc += TextMD5(Fetch(QStringLiteral("/data/document.js")));
     return TextMD5(acc);
+}
+
+QString TPageHasher::DataScriptURL(const QString& pageName) {
+    QString base = pageName;
+    base.remove(QStringLiteral(".html"));
+    return QStringLiteral("/files/") + base + QStringLiteral("/data.js");
 }
 
 QStringList TPageHasher::ExtractPageNames(const QString& documentJs) {

@@ -25,6 +25,8 @@ public:
 
 private:
     QString Fetch(const QString& path) const;
+    // "/files/" + the page name without ".html" + "/data.js"
+    static QString DataScriptURL(const QString& pageName);
 
     QString FRootAddress;
     TProgress FProgress;

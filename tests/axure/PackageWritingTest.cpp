@@ -1,4 +1,4 @@
-#include "axure/OrderedCrawl.h"
+#include "axure/OrderedWork.h"
 #include "axure/ZipEntry.h"
 #include "axure/ZipPackage.h"
 
@@ -143,56 +143,50 @@ TEST_F(ZipPackageTest, AFolderThatCannotTakeThePackageIsReported) {
     EXPECT_THROW(TZipPackage(FFolder + "/missing/p_upload.zip"), ETolvekError);
 }
 
-// The crawl hands results over in queue order whatever order the workers finish in, and the addresses
-// the caller queues on the way follow on in the same order.
-TEST(OrderedCrawlTest, ResultsFollowTheQueueOrder) {
-    TOrderedCrawl crawl(
-        [](const QString& address) {
-            const int number = address.toInt();
-            // Early addresses take longest, so later ones finish first.
+// Results come in queue order whatever order the workers finish in, and the items the caller queues on
+// the way follow on in the same order.
+TEST(OrderedWorkTest, ResultsFollowTheQueueOrder) {
+    TOrderedWork<QStringList> work(
+        [](const QString& item) {
+            const int number = item.toInt();
+            // Early items take longest, so later ones finish first.
             std::this_thread::sleep_for(std::chrono::milliseconds(number < 8 ? 8 - number : 0));
-            if (number % 5 == 4) throw ETolvekError("cannot read " + address);
-            TOrderedCrawl::TResult result;
-            result.Entry = TZipEntry::Store(address.toUtf8());
-            if (number < 10) result.References = {QString::number(number * 2 + 10), QString::number(number * 2 + 11)};
-            return result;
+            if (number % 5 == 4) throw ETolvekError("cannot read " + item);
+            return number < 10 ? QStringList{QString::number(number * 2 + 10), QString::number(number * 2 + 11)}
+                               : QStringList{};
         },
         4, 8);
     for (int i = 0; i < 3; ++i)
-        crawl.Enqueue(QString::number(i));
+        work.Enqueue(QString::number(i));
     QStringList order, errors;
-    TOrderedCrawl::TResult result;
-    while (crawl.Next(result)) {
-        order << result.Address;
-        if (!result.Error.isEmpty()) {
-            errors << result.Error;
-            continue;
-        }
-        EXPECT_EQ(result.Entry.Data, result.Address.toUtf8());
-        for (const QString& reference : result.References)
-            crawl.Enqueue(reference);
+    TOrderedWork<QStringList>::TResult result;
+    while (work.Next(result)) {
+        order << result.Item;
+        if (!result.Error.isEmpty()) errors << result.Error;
+        for (const QString& next : result.Value)
+            work.Enqueue(next);
     }
-    // 0..2 queue 10..15; among those only 10..15 below 10 would queue more, and none are.
+    // 0..2 queue 10..15, which queue nothing more.
     EXPECT_EQ(order, (QStringList{"0", "1", "2", "10", "11", "12", "13", "14", "15"}));
     EXPECT_EQ(errors, (QStringList{"cannot read 14"}));
 }
 
-TEST(OrderedCrawlTest, WorkersStayWithinTheWindowAndStopWhenDropped) {
+TEST(OrderedWorkTest, WorkersStayWithinTheWindowAndStopWhenDropped) {
     std::atomic<int> started{0};
     {
-        TOrderedCrawl crawl(
+        TOrderedWork<int> work(
             [&](const QString&) {
                 ++started;
-                return TOrderedCrawl::TResult{};
+                return 0;
             },
             4, 3);
         for (int i = 0; i < 20; ++i)
-            crawl.Enqueue(QString::number(i));
+            work.Enqueue(QString::number(i));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(started, 3) << "no more results are read ahead than the window allows";
-        TOrderedCrawl::TResult result;
-        ASSERT_TRUE(crawl.Next(result));
-        EXPECT_EQ(result.Address, "0");
+        TOrderedWork<int>::TResult result;
+        ASSERT_TRUE(work.Next(result));
+        EXPECT_EQ(result.Item, "0");
     } // dropped with results not taken and workers waiting: must not hang
     EXPECT_LE(started, 4);
 }

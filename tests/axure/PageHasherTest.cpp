@@ -1,9 +1,15 @@
 #include "axure/PageHasher.h"
 
+#include "TestPeer.h"
+#include "axure/AxureCacheManager.h"
 #include "axure/PackageBuilder.h"
+#include "tolvek/Errors.h"
+#include "tolvek/SystemUtils.h"
 
 #include <QStringList>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 TEST(PageHasher, PageNamesAreTheQuotedTextsHoldingHtml) {
     const struct {
@@ -50,4 +56,68 @@ TEST(PackageBuilder, ImageFilesByExtension) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(TPackageBuilder::IsImageFile(c.Address), c.Image) << c.Address.toStdString();
+}
+
+namespace {
+
+// A preview of six pages whose early pages answer slowest, so pages fetched side by side finish out of
+// order; `missing` names a page data script that answers 404.
+void ServePages(TTestPeer& peer, const std::string& missing = {}) {
+    peer.Answer([missing](const httplib::Request& request, httplib::Response& response) {
+        // No connection outlives the test (the peer would wait for it when it stops).
+        response.set_header("Connection", "close");
+        if (request.path == "/data/document.js") {
+            response.set_content("var pages = ['p0.html','p1.html','p2.html','p3.html','p4.html','p5.html'];\n",
+                                 "text/javascript");
+            return;
+        }
+        if (!request.path.empty() && request.path.find("p") == 1) {
+            const int number = request.path[2] - '0';
+            std::this_thread::sleep_for(std::chrono::milliseconds(3 * (6 - number)));
+        }
+        if (request.path == missing) {
+            response.status = 404;
+            return;
+        }
+        response.set_content("content of " + request.path, "text/plain");
+    });
+}
+
+} // namespace
+
+TEST(PageHasher, PagesAreRecordedAndReportedInDocumentOrder) {
+    TTestPeer peer;
+    ServePages(peer);
+    QStringList progress;
+    TAxureProject& project = AxureCacheManager().TempProject();
+    project.Clear();
+    const QString hash =
+        TPageHasher(peer.Url(""), [&](const QString&, int percent, const QString& page) {
+            progress << page + ":" + QString::number(percent);
+        }).GetPageClientHash();
+
+    EXPECT_EQ(progress, (QStringList{"p0:16", "p1:33", "p2:50", "p3:66", "p4:83", "p5:100"}));
+    QStringList pages;
+    QString concatenated;
+    for (const TAxurePage& page : project.PageList) {
+        pages << page.Name + " " + page.FileURL;
+        concatenated += page.DataMD5;
+    }
+    EXPECT_EQ(pages, (QStringList{"p0 /files/p0/data.js", "p1 /files/p1/data.js", "p2 /files/p2/data.js",
+                                  "p3 /files/p3/data.js", "p4 /files/p4/data.js", "p5 /files/p5/data.js"}));
+    EXPECT_EQ(project.PageList[2].DataMD5,
+              TextMD5("content of /p2.html") + TextMD5("content of /files/p2/data.js"));
+    // The page client hash chains every page's two hashes in document order, then document.js.
+    const QString document =
+        "var pages = ['p0.html','p1.html','p2.html','p3.html','p4.html','p5.html'];\n";
+    EXPECT_EQ(hash, TextMD5(concatenated + TextMD5(document)));
+    project.Clear();
+}
+
+TEST(PageHasher, APageThatCannotBeReadEndsTheCheck) {
+    TTestPeer peer;
+    ServePages(peer, "/files/p3/data.js");
+    AxureCacheManager().TempProject().Clear();
+    EXPECT_THROW(TPageHasher(peer.Url(""), {}).GetPageClientHash(), ETolvekError);
+    AxureCacheManager().TempProject().Clear();
 }
