@@ -144,20 +144,25 @@ TEST_F(ZipPackageTest, AFolderThatCannotTakeThePackageIsReported) {
 }
 
 // Results come in queue order whatever order the workers finish in, and the items the caller queues on
-// the way follow on in the same order.
+// the way follow on in the same order. The queue is long enough for every worker to start.
 TEST(OrderedWorkTest, ResultsFollowTheQueueOrder) {
     TOrderedWork<QStringList> work(
         [](const QString& item) {
             const int number = item.toInt();
             // Early items take longest, so later ones finish first.
-            std::this_thread::sleep_for(std::chrono::milliseconds(number < 8 ? 8 - number : 0));
-            if (number % 5 == 4) throw ETolvekError("cannot read " + item);
-            return number < 10 ? QStringList{QString::number(number * 2 + 10), QString::number(number * 2 + 11)}
+            std::this_thread::sleep_for(std::chrono::milliseconds(number < 8 ? 2 * (8 - number) : 0));
+            if (number % 50 == 7) throw ETolvekError("cannot read " + item);
+            return number < 10 ? QStringList{QString::number(number + 100), QString::number(number + 200)}
                                : QStringList{};
         },
         4, 8);
-    for (int i = 0; i < 3; ++i)
+    QStringList expected;
+    for (int i = 0; i < 64; ++i) {
         work.Enqueue(QString::number(i));
+        expected << QString::number(i);
+    }
+    for (int i = 0; i < 10; ++i)
+        if (i != 7) expected << QString::number(i + 100) << QString::number(i + 200);
     QStringList order, errors;
     TOrderedWork<QStringList>::TResult result;
     while (work.Next(result)) {
@@ -166,9 +171,8 @@ TEST(OrderedWorkTest, ResultsFollowTheQueueOrder) {
         for (const QString& next : result.Value)
             work.Enqueue(next);
     }
-    // 0..2 queue 10..15, which queue nothing more.
-    EXPECT_EQ(order, (QStringList{"0", "1", "2", "10", "11", "12", "13", "14", "15"}));
-    EXPECT_EQ(errors, (QStringList{"cannot read 14"}));
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(errors, (QStringList{"cannot read 7", "cannot read 57"}));
 }
 
 TEST(OrderedWorkTest, WorkersStayWithinTheWindowAndStopWhenDropped) {

@@ -3,10 +3,13 @@
 #include "TestPeer.h"
 #include "axure/AxureCacheManager.h"
 #include "axure/PackageBuilder.h"
+#include "axure/URLContent.h"
 #include "tolvek/Errors.h"
 #include "tolvek/SystemUtils.h"
 
+#include <QBuffer>
 #include <QStringList>
+#include <cstdio>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -60,21 +63,24 @@ TEST(PackageBuilder, ImageFilesByExtension) {
 
 namespace {
 
-// A preview of six pages whose early pages answer slowest, so pages fetched side by side finish out of
+const int PageCount = 40;
+
+// A preview of 40 pages whose early pages answer slowest, so pages fetched side by side finish out of
 // order; `missing` names a page data script that answers 404.
 void ServePages(TTestPeer& peer, const std::string& missing = {}) {
     peer.Answer([missing](const httplib::Request& request, httplib::Response& response) {
         // No connection outlives the test (the peer would wait for it when it stops).
         response.set_header("Connection", "close");
         if (request.path == "/data/document.js") {
-            response.set_content("var pages = ['p0.html','p1.html','p2.html','p3.html','p4.html','p5.html'];\n",
-                                 "text/javascript");
+            std::string names;
+            for (int i = 0; i < PageCount; ++i)
+                names += "'p" + std::to_string(i) + ".html',";
+            response.set_content("var pages = [" + names + "];\n", "text/javascript");
             return;
         }
-        if (!request.path.empty() && request.path.find("p") == 1) {
-            const int number = request.path[2] - '0';
-            std::this_thread::sleep_for(std::chrono::milliseconds(3 * (6 - number)));
-        }
+        int number = 0;
+        if (std::sscanf(request.path.c_str(), "/p%d.html", &number) == 1 && number < 8)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2 * (8 - number)));
         if (request.path == missing) {
             response.status = 404;
             return;
@@ -96,27 +102,31 @@ TEST(PageHasher, PagesAreRecordedAndReportedInDocumentOrder) {
             progress << page + ":" + QString::number(percent);
         }).GetPageClientHash();
 
-    EXPECT_EQ(progress, (QStringList{"p0:16", "p1:33", "p2:50", "p3:66", "p4:83", "p5:100"}));
-    QStringList pages;
+    QStringList expectedProgress, expectedPages, pages;
+    for (int i = 0; i < PageCount; ++i) {
+        expectedProgress << QString("p%1:%2").arg(i).arg((i + 1) * 100 / PageCount);
+        expectedPages << QString("p%1 /files/p%1/data.js").arg(i);
+    }
+    EXPECT_EQ(progress, expectedProgress);
     QString concatenated;
     for (const TAxurePage& page : project.PageList) {
         pages << page.Name + " " + page.FileURL;
         concatenated += page.DataMD5;
     }
-    EXPECT_EQ(pages, (QStringList{"p0 /files/p0/data.js", "p1 /files/p1/data.js", "p2 /files/p2/data.js",
-                                  "p3 /files/p3/data.js", "p4 /files/p4/data.js", "p5 /files/p5/data.js"}));
+    EXPECT_EQ(pages, expectedPages);
     EXPECT_EQ(project.PageList[2].DataMD5,
               TextMD5("content of /p2.html") + TextMD5("content of /files/p2/data.js"));
     // The page client hash chains every page's two hashes in document order, then document.js.
-    const QString document =
-        "var pages = ['p0.html','p1.html','p2.html','p3.html','p4.html','p5.html'];\n";
-    EXPECT_EQ(hash, TextMD5(concatenated + TextMD5(document)));
+    QBuffer document;
+    document.open(QIODevice::ReadWrite);
+    GetURLContent(peer.Url("/data/document.js"), document);
+    EXPECT_EQ(hash, TextMD5(concatenated + TextMD5(QString::fromUtf8(document.data()))));
     project.Clear();
 }
 
 TEST(PageHasher, APageThatCannotBeReadEndsTheCheck) {
     TTestPeer peer;
-    ServePages(peer, "/files/p3/data.js");
+    ServePages(peer, "/files/p30/data.js");
     AxureCacheManager().TempProject().Clear();
     EXPECT_THROW(TPageHasher(peer.Url(""), {}).GetPageClientHash(), ETolvekError);
     AxureCacheManager().TempProject().Clear();
