@@ -30,7 +30,8 @@ bool Connects(int port) {
 TBenchEnvironment::TBenchEnvironment() {
     const char* temp = std::getenv("TMPDIR");
     std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/zanthera-bench.XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder for the benchmarks in " + pattern);
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a folder for the benchmarks in " + pattern);
     FFolder = pattern;
     const std::string home = FFolder + "/home";
     for (const char* sub : {"/.local/share", "/.config", "/.cache", "/tmp"})
@@ -66,7 +67,8 @@ TBenchEnvironment::TPreview TBenchEnvironment::StartPreview(const std::string& f
         std::vector<std::string>{AxurePreview(), "--dir", folder, "--port", "0", "--file-name", "Bench"});
     const std::string line = preview.Process->ReadLine();
     preview.Port = std::atoi(line.c_str());
-    if (preview.Port <= 0) throw std::runtime_error("axure-preview did not report its port (see its messages above)");
+    if (preview.Port <= 0)
+        throw std::runtime_error("axure-preview did not report its port (see its messages above)");
     preview.Root = "http://127.0.0.1:" + std::to_string(preview.Port);
     return preview;
 }

@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
                 runs = std::atoi(argv[++i]);
             else if (argument == "--out" && i + 1 < argc)
                 out = argv[++i];
-            else if (argument == "--only" && i + 1 < argc && (std::strcmp(argv[i + 1], "check") == 0 ||
-                                                               std::strcmp(argv[i + 1], "package") == 0))
+            else if (argument == "--only" && i + 1 < argc &&
+                     (std::strcmp(argv[i + 1], "check") == 0 || std::strcmp(argv[i + 1], "package") == 0))
                 only = argv[++i];
             else if (argument == "--help") {
                 std::cout << Usage;

@@ -27,8 +27,8 @@ std::string CpuModel() {
 }
 
 std::string Line(const TBenchTable::TRow& row) {
-    return "| " + row.Figure + " | " + row.Engine + " | " + row.Baseline + " | " + row.Ratio + " | " + row.Target +
-           " | " + row.Met + " |";
+    return "| " + row.Figure + " | " + row.Engine + " | " + row.Baseline + " | " + row.Ratio + " | " +
+           row.Target + " | " + row.Met + " |";
 }
 
 } // namespace
@@ -52,7 +52,8 @@ void TBenchTable::Write(const std::string& fileName, int runs) const {
          << "Measured " << date << " on " << CpuModel() << ", nproc " << std::thread::hardware_concurrency()
          << ", " << system.sysname << " " << system.release << ".\n"
          << "Each time is the median of " << runs
-         << " runs; every baseline ran in the same invocation on the same machine. Written by `./run bench`.\n\n"
+         << " runs; every baseline ran in the same invocation on the same machine. Written by `./run "
+            "bench`.\n\n"
          << "| Figure | ZantheraCloud | Baseline | Ratio | Target | Met |\n"
          << "|---|---|---|---|---|---|\n";
     for (const TRow& row : FRows)

@@ -108,8 +108,8 @@ TChildProcess::TResult TChildProcess::Stop() {
     return Wait();
 }
 
-TChildProcess::TResult TChildProcess::Run(const std::vector<std::string>& arguments, const std::string& folder,
-                                          const std::string& input) {
+TChildProcess::TResult TChildProcess::Run(const std::vector<std::string>& arguments,
+                                          const std::string& folder, const std::string& input) {
     TResult result = TChildProcess(arguments, folder, input).Wait();
     if (result.ExitCode != 0)
         throw std::runtime_error(arguments.at(0) + " failed with exit status " +

@@ -45,7 +45,8 @@ int TPackageBench::Child(const std::string& root) {
     QElapsedTimer timer;
     timer.start();
     const QString package = TPackageBuilder(resolver, QStringLiteral("bench"), {}, {}).BuildFullPackage();
-    std::cout << static_cast<double>(timer.nsecsElapsed()) / 1e9 << " " << QFileInfo(package).size() << std::endl;
+    std::cout << static_cast<double>(timer.nsecsElapsed()) / 1e9 << " " << QFileInfo(package).size()
+              << std::endl;
     return 0;
 }
 
@@ -59,12 +60,14 @@ double TPackageBench::Run(TBenchTable& table) const {
     std::vector<double> engine, memory, baseline;
     double packageBytes = 0, zipBytes = 0;
     for (int run = 0; run <= FRuns; ++run) { // run 0 warms the caches and is not counted
-        const TChildProcess::TResult child = TChildProcess::Run({TBenchEnvironment::Self(), "package-child", preview.Root});
+        const TChildProcess::TResult child =
+            TChildProcess::Run({TBenchEnvironment::Self(), "package-child", preview.Root});
         std::istringstream figures(child.Output);
         double seconds = 0;
         figures >> seconds >> packageBytes;
         std::filesystem::remove(zipFile);
-        const TChildProcess::TResult zip = TChildProcess::Run({"zip", "-r", "-6", "-q", zipFile, "."}, folder);
+        const TChildProcess::TResult zip =
+            TChildProcess::Run({"zip", "-r", "-6", "-q", zipFile, "."}, folder);
         zipBytes = static_cast<double>(std::filesystem::file_size(zipFile));
         if (run == 0) continue;
         engine.push_back(seconds);
@@ -79,8 +82,9 @@ double TPackageBench::Run(TBenchTable& table) const {
     table.Add({"Full package, " + name, TBenchTable::Seconds(TBenchTable::Median(engine)),
                TBenchTable::Seconds(zipSeconds) + " zip -r -6", TBenchTable::Ratio(ratio), "≤ 1.30×",
                TBenchTable::Met(ratio <= 1.3)});
-    table.Add({"Full package size", TBenchTable::Bytes(packageBytes), TBenchTable::Bytes(zipBytes) + " zip -r -6",
-               TBenchTable::Ratio(packageBytes / zipBytes), "", ""});
+    table.Add({"Full package size", TBenchTable::Bytes(packageBytes),
+               TBenchTable::Bytes(zipBytes) + " zip -r -6", TBenchTable::Ratio(packageBytes / zipBytes), "",
+               ""});
     const double peak = TBenchTable::Median(memory);
     table.Add({"Peak memory of the packaging process", TBenchTable::Megabytes(peak), "", "", "≤ 80 MB",
                TBenchTable::Met(peak <= 80)});

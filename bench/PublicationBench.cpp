@@ -3,7 +3,6 @@
 #include "BenchEnvironment.h"
 #include "BenchTable.h"
 #include "ChildProcess.h"
-
 #include "accounts/UserManager.h"
 #include "axure/AxureCacheManager.h"
 #include "axure/AxureWorker.h"
@@ -81,11 +80,12 @@ TPublication PublishInProcess(const std::string& root, bool partial) {
     WaitFor([&] { return ended; }, "a publication");
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     if (result != "key_upload_success" || uploadedPartial != partial)
-        throw std::runtime_error("the publishing worker did not upload " + std::string(partial ? "a patch" : "in full") +
-                                 ": " + (error.isEmpty() ? result : error).toStdString());
+        throw std::runtime_error("the publishing worker did not upload " +
+                                 std::string(partial ? "a patch" : "in full") + ": " +
+                                 (error.isEmpty() ? result : error).toStdString());
     const QString prototypeID = VeltModel().CurrentPrototype()->ID;
-    const QString package =
-        partial ? TAxureCacheManager::PatchZipFile(prototypeID) : TAxureCacheManager::UploadZipFile(prototypeID);
+    const QString package = partial ? TAxureCacheManager::PatchZipFile(prototypeID)
+                                    : TAxureCacheManager::UploadZipFile(prototypeID);
     return {seconds, 0, static_cast<double>(QFileInfo(package).size())};
 }
 
@@ -101,12 +101,12 @@ struct TPublicationBench::TService {
         // The publisher looks for previews on ten ports from this one.
         setenv("ZANTHERA_PREVIEW_FIRST_PORT", std::to_string(port).c_str(), 1);
         const TChildProcess::TResult result =
-            TChildProcess::Run({TBenchEnvironment::Publisher(), "--service", Address, "publish", "--project", Project,
-                                "--name", name, "--port", std::to_string(port), "--json"});
+            TChildProcess::Run({TBenchEnvironment::Publisher(), "--service", Address, "publish", "--project",
+                                Project, "--name", name, "--port", std::to_string(port), "--json"});
         const nlohmann::json report = nlohmann::json::parse(result.Output);
         if (report.value("mode", "") != mode)
-            throw std::runtime_error("zanthera-publish published \"" + report.value("mode", "") + "\" instead of " +
-                                     mode + ": " + report.value("message", ""));
+            throw std::runtime_error("zanthera-publish published \"" + report.value("mode", "") +
+                                     "\" instead of " + mode + ": " + report.value("message", ""));
         return {result.Seconds, result.PeakMB, report.value("packageBytes", 0.0)};
     }
 };
@@ -118,20 +118,21 @@ TPublicationBench::~TPublicationBench() = default;
 
 void TPublicationBench::StartService() {
     const std::string data = FEnvironment.Folder() + "/service";
-    const std::string report =
-        TChildProcess::Run({TBenchEnvironment::VeltServer(), "seed", "--data", data}, {}, std::string(Password) + "\n")
-            .Output;
+    const std::string report = TChildProcess::Run({TBenchEnvironment::VeltServer(), "seed", "--data", data},
+                                                  {}, std::string(Password) + "\n")
+                                   .Output;
     const int port = TBenchEnvironment::FreePort();
     FService = std::make_unique<TService>();
-    FService->Process = std::make_unique<TChildProcess>(std::vector<std::string>{
-        TBenchEnvironment::VeltServer(), "serve", "--data", data, "--listen", "127.0.0.1:" + std::to_string(port),
-        "--quiet"});
+    FService->Process = std::make_unique<TChildProcess>(
+        std::vector<std::string>{TBenchEnvironment::VeltServer(), "serve", "--data", data, "--listen",
+                                 "127.0.0.1:" + std::to_string(port), "--quiet"});
     TBenchEnvironment::WaitForPort(port, "velt-server");
     FService->Address = "http://127.0.0.1:" + std::to_string(port);
     FService->Project = SeedValue(report, "project Website ([0-9a-f]+)");
     const std::string email = SeedValue(report, "account (\\S+) \\(id");
-    TChildProcess::Run({TBenchEnvironment::Publisher(), "--service", FService->Address, "login", "--email", email},
-                       {}, std::string(Password) + "\n");
+    TChildProcess::Run(
+        {TBenchEnvironment::Publisher(), "--service", FService->Address, "login", "--email", email}, {},
+        std::string(Password) + "\n");
     // This process signs in as well, for the publications it runs itself.
     VeltModel().SetPrivateDeploymentApi(QString::fromStdString(FService->Address));
     QString error;
@@ -155,7 +156,8 @@ void TPublicationBench::Run(TBenchTable& table, double zipSeconds) {
         FEnvironment.Mutate(folder, 1);
         const TPublication second = PublishInProcess(preview.Root, true);
         // The same prototype once more through the headless publisher, a process of its own.
-        const TPublication command = FService->Publish("Process " + std::to_string(run), preview.Port, "full");
+        const TPublication command =
+            FService->Publish("Process " + std::to_string(run), preview.Port, "full");
         if (run == 0) continue;
         full.push_back(first.Seconds);
         fullBytes.push_back(first.Bytes);
@@ -167,21 +169,22 @@ void TPublicationBench::Run(TBenchTable& table, double zipSeconds) {
     const double limit = 1.5 * zipSeconds + 1.0;
     const std::string limitText = TBenchTable::Seconds(limit) + " = 1.5 × zip -r -6 + 1 s";
     const double fullSeconds = TBenchTable::Median(full);
-    table.Add({"Whole full publication by the publishing worker (check, package, upload, processing, first poll "
-               "after 1 s)",
-               TBenchTable::Seconds(fullSeconds), limitText, TBenchTable::Ratio(fullSeconds / limit),
-               "≤ 1.00× of the limit", TBenchTable::Met(fullSeconds <= limit)});
-    table.Add({"Whole patch publication after one changed page", TBenchTable::Seconds(TBenchTable::Median(patch)),
-               "", "", "", ""});
+    table.Add(
+        {"Whole full publication by the publishing worker (check, package, upload, processing, first poll "
+         "after 1 s)",
+         TBenchTable::Seconds(fullSeconds), limitText, TBenchTable::Ratio(fullSeconds / limit),
+         "≤ 1.00× of the limit", TBenchTable::Met(fullSeconds <= limit)});
+    table.Add({"Whole patch publication after one changed page",
+               TBenchTable::Seconds(TBenchTable::Median(patch)), "", "", "", ""});
     const double share = TBenchTable::Median(patchBytes) / TBenchTable::Median(fullBytes);
     table.Add({"Patch package after one changed page", TBenchTable::Bytes(TBenchTable::Median(patchBytes)),
-               TBenchTable::Bytes(TBenchTable::Median(fullBytes)) + " full package", TBenchTable::Percent(share),
-               "≤ 5 %", TBenchTable::Met(share <= 0.05)});
+               TBenchTable::Bytes(TBenchTable::Median(fullBytes)) + " full package",
+               TBenchTable::Percent(share), "≤ 5 %", TBenchTable::Met(share <= 0.05)});
     const double processSeconds = TBenchTable::Median(process);
     table.Add({"Whole full publication by a zanthera-publish process (adds its start and sign-in)",
                TBenchTable::Seconds(processSeconds), limitText, TBenchTable::Ratio(processSeconds / limit),
                "≤ 1.00× of the limit", TBenchTable::Met(processSeconds <= limit)});
     const double peak = TBenchTable::Median(processMemory);
-    table.Add({"Peak memory of zanthera-publish, full publication", TBenchTable::Megabytes(peak), "", "", "≤ 80 MB",
-               TBenchTable::Met(peak <= 80)});
+    table.Add({"Peak memory of zanthera-publish, full publication", TBenchTable::Megabytes(peak), "", "",
+               "≤ 80 MB", TBenchTable::Met(peak <= 80)});
 }

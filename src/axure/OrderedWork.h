@@ -15,9 +15,9 @@
 // results strictly in queue order, so whatever it builds from them (package entries, hashes, progress,
 // items it queues next) comes out exactly as from working through the queue one by one. The caller
 // works on the item it waits for itself when no worker has taken it; a worker thread starts for every
-// 16 items waiting, up to `threads` (a short queue is not worth a thread and a connection). Workers stay at most `window` results ahead of the caller, which bounds the memory held.
-template <typename TValue>
-class TOrderedWork {
+// 16 items waiting, up to `threads` (a short queue is not worth a thread and a connection). Workers stay at
+// most `window` results ahead of the caller, which bounds the memory held.
+template <typename TValue> class TOrderedWork {
 public:
     struct TResult {
         QString Item;

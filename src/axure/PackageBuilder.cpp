@@ -40,8 +40,8 @@ QByteArray Fetch(const QString& address) {
 }
 
 bool IsCompressedPicture(const QString& address) {
-    static const QStringList Compressed{QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
-                                        QStringLiteral(".gif")};
+    static const QStringList Compressed{QStringLiteral(".png"), QStringLiteral(".jpg"),
+                                        QStringLiteral(".jpeg"), QStringLiteral(".gif")};
     for (const QString& extension : Compressed)
         if (address.endsWith(extension, Qt::CaseInsensitive)) return true;
     return false;

@@ -12,7 +12,8 @@ namespace {
 class TDeflateState {
 public:
     TDeflateState() {
-        if (deflateInit2(&FStream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        if (deflateInit2(&FStream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+            Z_OK)
             throw ETolvekError(QStringLiteral("Cannot start the deflate compressor (out of memory?)."));
     }
     ~TDeflateState() { deflateEnd(&FStream); }
@@ -64,8 +65,8 @@ TZipEntry TZipEntry::Store(const QByteArray& content) {
     TZipEntry entry;
     entry.Data = content;
     entry.Size = content.size();
-    entry.Crc = static_cast<quint32>(
-        crc32_z(0, reinterpret_cast<const Bytef*>(content.constData()), static_cast<z_size_t>(content.size())));
+    entry.Crc = static_cast<quint32>(crc32_z(0, reinterpret_cast<const Bytef*>(content.constData()),
+                                             static_cast<z_size_t>(content.size())));
     entry.Stored = true;
     return entry;
 }

@@ -32,12 +32,25 @@ public:
     // Replaces (or adds) one entry of an existing archive file.
     static void ReplaceEntry(const QString& fileName, const QString& name, const QByteArray& content);
 
+    // The side file holding the entries' data, read back through a window mapped a few megabytes at a
+    // time as libzip copies the entries in order: the package never has to fit in memory.
+    struct TSideWindow {
+        explicit TSideWindow(const QString& fileName);
+        // The bytes at offset, valid until the next call; null when they cannot be mapped.
+        const uchar* Range(qint64 offset, qint64 length);
+
+        static constexpr qint64 WindowBytes = 16 << 20;
+        QFile File;
+        qint64 Size = 0; // written so far
+        uchar* Window = nullptr;
+        qint64 Start = 0, Length = 0;
+    };
+
 private:
     void Store(const QString& name, const TZipEntry& entry, bool replace);
 
     QString FFileName;
     QString FTempName;
-    QFile FData; // the entries' data, in the order added
-    uchar* FMapped = nullptr; // FData mapped while the archive is written
+    TSideWindow FSide; // the entries' data, in the order added
     zip* FArchive = nullptr;
 };

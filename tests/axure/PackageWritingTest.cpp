@@ -1,8 +1,7 @@
+#include "TestEnv.h"
 #include "axure/OrderedWork.h"
 #include "axure/ZipEntry.h"
 #include "axure/ZipPackage.h"
-
-#include "TestEnv.h"
 #include "tolvek/Errors.h"
 
 #include <QDir>
@@ -34,7 +33,8 @@ std::map<QString, TStoredEntry> ReadArchive(const QString& path) {
         zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
         QByteArray content(static_cast<qsizetype>(stat.size), '\0');
         zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        EXPECT_EQ(zip_fread(file, content.data(), stat.size), static_cast<zip_int64_t>(stat.size)) << stat.name;
+        EXPECT_EQ(zip_fread(file, content.data(), stat.size), static_cast<zip_int64_t>(stat.size))
+            << stat.name;
         EXPECT_EQ(zip_fclose(file), 0) << "CRC of " << stat.name;
         entries[QString::fromUtf8(stat.name)] = {content, stat.comp_method};
     }
@@ -42,12 +42,10 @@ std::map<QString, TStoredEntry> ReadArchive(const QString& path) {
     return entries;
 }
 
-QByteArray Noise(qsizetype size) {
-    QByteArray bytes(size, '\0');
-    QRandomGenerator generator(7);
-    for (char& byte : bytes)
-        byte = static_cast<char>(generator.bounded(256));
-    return bytes;
+QByteArray Noise(qsizetype size, quint32 seed = 7) {
+    std::vector<quint32> words(static_cast<std::size_t>(size / 4 + 1));
+    QRandomGenerator(seed).fillRange(words.data(), static_cast<qsizetype>(words.size()));
+    return QByteArray(reinterpret_cast<const char*>(words.data()), size);
 }
 
 QByteArray Text(qsizetype size) {
@@ -84,7 +82,7 @@ TEST_F(ZipPackageTest, EntriesComeBackExactlyAndCompressOnlyWhenItHelps) {
         {"short.html", "<html/>", false},
         {"pages/long page.html", Text(300 * 1024), true}, // several deflate blocks
         {"images/noise.png", Noise(70 * 1024), false},    // incompressible: stored
-        {"页面/首页.html", Text(5000), true},              // UTF-8 name
+        {"页面/首页.html", Text(5000), true},             // UTF-8 name
     };
     const QString path = FFolder + "/p_upload.zip";
     TZipPackage zip(path);
@@ -105,6 +103,23 @@ TEST_F(ZipPackageTest, EntriesComeBackExactlyAndCompressOnlyWhenItHelps) {
     EXPECT_EQ(entries.at("picture.jpg").Content, Text(2000));
     EXPECT_EQ(entries.at("picture.jpg").Method, ZIP_CM_STORE);
     EXPECT_EQ(Leftovers(FFolder), QStringList{"p_upload.zip"}) << "no temporary files stay behind";
+}
+
+// Entry data is read back through a window of the side file that moves on as the entries go by; entries
+// here straddle its edges.
+TEST_F(ZipPackageTest, APackageLargerThanTheReadingWindowComesBackWhole) {
+    const QString path = FFolder + "/p_upload.zip";
+    const qsizetype size = TZipPackage::TSideWindow::WindowBytes * 3 / 8;
+    TZipPackage zip(path);
+    for (quint32 i = 0; i < 6; ++i)
+        zip.Put(QString("images/%1.png").arg(i), TZipEntry::Store(Noise(size, i)));
+    zip.Close();
+    zip.Commit();
+
+    const auto entries = ReadArchive(path);
+    ASSERT_EQ(entries.size(), 6u);
+    for (quint32 i = 0; i < 6; ++i)
+        EXPECT_TRUE(entries.at(QString("images/%1.png").arg(i)).Content == Noise(size, i)) << i;
 }
 
 TEST_F(ZipPackageTest, PutReplacesAddKeepsAndReplaceEntryUpdatesAClosedPackage) {

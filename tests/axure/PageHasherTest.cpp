@@ -9,8 +9,8 @@
 
 #include <QBuffer>
 #include <QStringList>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -97,10 +97,9 @@ TEST(PageHasher, PagesAreRecordedAndReportedInDocumentOrder) {
     QStringList progress;
     TAxureProject& project = AxureCacheManager().TempProject();
     project.Clear();
-    const QString hash =
-        TPageHasher(peer.Url(""), [&](const QString&, int percent, const QString& page) {
-            progress << page + ":" + QString::number(percent);
-        }).GetPageClientHash();
+    const QString hash = TPageHasher(peer.Url(""), [&](const QString&, int percent, const QString& page) {
+                             progress << page + ":" + QString::number(percent);
+                         }).GetPageClientHash();
 
     QStringList expectedProgress, expectedPages, pages;
     for (int i = 0; i < PageCount; ++i) {
