@@ -52,6 +52,10 @@ int Mutate(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args.front() == "--help") {
+        std::cout << Usage;
+        return 0;
+    }
     const bool mutate = !args.empty() && args.front() == "mutate";
     if (mutate) args.erase(args.begin());
     try {

@@ -29,6 +29,10 @@ std::string FolderName(const std::filesystem::path& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::cout << Usage;
+        return 0;
+    }
     std::optional<TPreviewWindow> window;
     std::optional<TPreviewServer> server;
     try {
