@@ -9,9 +9,10 @@
 #include "service/VeltModel.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -36,13 +37,19 @@ struct TPublication {
     double Bytes = 0;
 };
 
-// Runs the event loop until `done` holds; throws when two minutes pass first.
+// Runs the event loop until `done` holds, as the desktop program's loop runs; throws when two minutes pass
+// first.
 void WaitFor(const std::function<bool()>& done, const std::string& what) {
-    const QDeadlineTimer deadline(120000);
-    while (!done()) {
-        if (deadline.hasExpired()) throw std::runtime_error(what + " did not finish within two minutes");
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    }
+    QEventLoop loop;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done() || waited.hasExpired(120000)) loop.quit();
+    });
+    check.start(5);
+    if (!done()) loop.exec();
+    if (!done()) throw std::runtime_error(what + " did not finish within two minutes");
 }
 
 // Sets the model's current project and a new prototype of the name, as the pickers leave them.

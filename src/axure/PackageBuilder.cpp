@@ -23,7 +23,7 @@ const QString FetchingResources = QStringLiteral("正在获取资源");
 // Enough readers to keep both the preview and the deflating busy on a small machine; the window bounds
 // the entries read ahead of the package.
 const int CrawlThreads = 4;
-const int CrawlWindow = 64;
+const int CrawlWindow = 256;
 
 QByteArray ProjectInfo() {
     QBuffer info;
