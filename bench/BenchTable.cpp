@@ -52,8 +52,8 @@ void TBenchTable::Write(const std::string& fileName, int runs) const {
          << "Measured " << date << " on " << CpuModel() << ", nproc " << std::thread::hardware_concurrency()
          << ", " << system.sysname << " " << system.release << ".\n"
          << "Each time is the median of " << runs
-         << " runs; every baseline ran in the same invocation on the same machine. Written by `./run "
-            "bench`.\n\n"
+         << " runs, each run's engine figure measured right beside its baseline on the same machine; the\n"
+            "ratio to a baseline is the median of the runs' own ratios. Written by `./run bench`.\n\n"
          << "| Figure | ZantheraCloud | Baseline | Ratio | Target | Met |\n"
          << "|---|---|---|---|---|---|\n";
     for (const TRow& row : FRows)

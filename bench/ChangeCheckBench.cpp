@@ -56,12 +56,13 @@ void TChangeCheckBench::Run(TBenchTable& table, int pages) const {
     // One round of each first, so both meet a warm file cache and a started server.
     TimeEngine(preview.Root);
     TimeBaseline(urls);
-    std::vector<double> engine, baseline;
+    std::vector<double> engine, baseline, ratios;
     for (int run = 0; run < FRuns; ++run) {
         engine.push_back(TimeEngine(preview.Root));
         baseline.push_back(TimeBaseline(urls));
+        ratios.push_back(engine.back() / baseline.back());
     }
-    const double ratio = TBenchTable::Median(engine) / TBenchTable::Median(baseline);
+    const double ratio = TBenchTable::Median(ratios);
     table.Add({"Change check, nothing changed, " + std::to_string(pages) + " pages (" +
                    std::to_string(urls.size()) + " addresses)",
                TBenchTable::Seconds(TBenchTable::Median(engine)),

@@ -57,7 +57,7 @@ double TPackageBench::Run(TBenchTable& table) const {
     const TBenchEnvironment::TPreview preview = FEnvironment.StartPreview(folder);
     const std::string zipFile = FEnvironment.Folder() + "/baseline.zip";
 
-    std::vector<double> engine, memory, baseline;
+    std::vector<double> engine, memory, baseline, ratios;
     double packageBytes = 0, zipBytes = 0;
     for (int run = 0; run <= FRuns; ++run) { // run 0 warms the caches and is not counted
         const TChildProcess::TResult child =
@@ -73,12 +73,13 @@ double TPackageBench::Run(TBenchTable& table) const {
         engine.push_back(seconds);
         memory.push_back(child.PeakMB);
         baseline.push_back(zip.Seconds);
+        ratios.push_back(seconds / zip.Seconds);
     }
     const std::string name = std::to_string(Pages) + " pages × " + std::to_string(Images) + " pictures (" +
                              std::to_string(size.Files) + " files, " +
                              TBenchTable::Bytes(static_cast<double>(size.Bytes)) + ")";
     const double zipSeconds = TBenchTable::Median(baseline);
-    const double ratio = TBenchTable::Median(engine) / zipSeconds;
+    const double ratio = TBenchTable::Median(ratios);
     table.Add({"Full package, " + name, TBenchTable::Seconds(TBenchTable::Median(engine)),
                TBenchTable::Seconds(zipSeconds) + " zip -r -6", TBenchTable::Ratio(ratio), "≤ 1.30×",
                TBenchTable::Met(ratio <= 1.3)});
