@@ -18,10 +18,9 @@ std::vector<std::string> CheckedAddresses(const std::string& root) {
     TSequentialFetch fetch;
     const QString document = QString::fromStdString(fetch.Fetch(root + "/data/document.js"));
     std::vector<std::string> urls{root + "/start.html", root + "/data/document.js"};
-    for (QString name : TPageHasher::ExtractPageNames(document)) {
+    for (const QString& name : TPageHasher::ExtractPageNames(document)) {
         urls.push_back(root + "/" + name.toStdString());
-        name.remove(QStringLiteral(".html"));
-        urls.push_back(root + "/files/" + name.toStdString() + "/data.js");
+        urls.push_back(root + TPageHasher::DataScriptURL(name).toStdString());
     }
     urls.push_back(root + "/data/document.js");
     return urls;

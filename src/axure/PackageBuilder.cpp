@@ -39,12 +39,17 @@ QByteArray Fetch(const QString& address) {
     return body.data();
 }
 
+// The extension of the address's last part, lower case with its dot (".png"), or empty.
+QString Extension(const QString& address) {
+    const QString name = address.mid(address.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
 bool IsCompressedPicture(const QString& address) {
-    static const QStringList Compressed{QStringLiteral(".png"), QStringLiteral(".jpg"),
-                                        QStringLiteral(".jpeg"), QStringLiteral(".gif")};
-    for (const QString& extension : Compressed)
-        if (address.endsWith(extension, Qt::CaseInsensitive)) return true;
-    return false;
+    static const QSet<QString> Compressed{QStringLiteral(".png"), QStringLiteral(".jpg"),
+                                          QStringLiteral(".jpeg"), QStringLiteral(".gif")};
+    return Compressed.contains(Extension(address));
 }
 
 // One address of the full package, read on a crawl thread: its entry and, unless it is a picture, the
@@ -78,9 +83,7 @@ bool TPackageBuilder::IsImageFile(const QString& address) {
     static const QSet<QString> Images{QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
                                       QStringLiteral(".gif"), QStringLiteral(".svg"),  QStringLiteral(".bmp"),
                                       QStringLiteral(".ico")};
-    const QString name = address.mid(address.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && Images.contains(name.mid(dot).toLower());
+    return Images.contains(Extension(address));
 }
 
 QString TPackageBuilder::EntryName(const QString& address) const {

@@ -20,13 +20,13 @@ public:
 
     // The quoted texts of a document.js text that contain ".html", in text order, duplicates kept.
     static QStringList ExtractPageNames(const QString& documentJs);
+    // The page's data script: "/files/" + the page name without ".html" + "/data.js".
+    static QString DataScriptURL(const QString& pageName);
     // The page data script without its generation time stamp ("new Date(" through its ")").
     static QString RemoveTimeStamp(const QString& script);
 
 private:
     QString Fetch(const QString& path) const;
-    // "/files/" + the page name without ".html" + "/data.js"
-    static QString DataScriptURL(const QString& pageName);
 
     QString FRootAddress;
     TProgress FProgress;
